@@ -1,0 +1,46 @@
+// The one failure type of the program. Every operation that cannot do what it is asked throws a
+// Failure carrying the viewer's failure code where the fault is found; the program catches it once,
+// at its top, and shows the failure screen. Nothing else catches or retries.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vorn {
+
+// Failure codes shown to the user; the numbers are fixed because users report them.
+enum FailureCode : int {
+  kBadRequest = 5,        // malformed stroke string, block off screen, bad page or text position
+  kFillOverflow = 7,      // the area fill's work list ran out of room
+  kFileNotOpen = 52,      // no open file with that number
+  kFileNotFound = 53,     // a data file is missing
+  kFileTooShort = 54,     // a memory image shorter than its header says
+  kFileAlreadyOpen = 55,  // file number already open
+  kDeviceIo = 57,         // device input/output error
+  kInputPastEnd = 62,     // text item past the end of a file
+  kBadPosition = 63,      // byte position of 0 or less
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccess = 75,
+  kPathNotFound = 76,
+};
+
+class Failure : public std::runtime_error {
+ public:
+  Failure(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  int code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+[[noreturn]] inline void Fail(int code, const std::string& what) { throw Failure(code, what); }
+
+// True for the codes of the failure-code table; a harness uses it to check that nothing else escapes.
+bool IsKnownFailureCode(int code);
+
+}  // namespace vorn

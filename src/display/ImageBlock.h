@@ -1,0 +1,30 @@
+// Image blocks: stored pixel rectangles in the layout of the mode in force.
+// Header: width in bits (pixels x bits per pixel of one plane: 2 in Cga4, 1 in Ega16), height,
+// both 16-bit little-endian; then the rows, top first, each one plane row (Cga4) or four plane rows
+// (Ega16, plane 0 first) of B = (width in bits + 7) / 8 bytes, with no padding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "display/Surface.h"
+
+namespace vorn {
+
+enum class PutAction : std::uint8_t { Or = 0, And = 1, InvertedCopy = 2, Copy = 3, ExclusiveOr = 4 };
+
+// Bytes a block of w x h pixels takes in the mode: 4 + h * planes * B.
+std::size_t ImageBlockSize(DisplayMode mode, int width, int height);
+
+// Puts the block (its bytes from the header on; the span ends where the block's storage ends) with
+// its top-left pixel at (x, y). Fails with code 5, drawing nothing, when the block does not lie
+// wholly on the screen or its rows reach past the end of the span. The graphics cursor becomes (x, y).
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action);
+
+// Stores the rectangle between the two corners (in either order) into `destination`. Fails with
+// code 5, writing nothing, when the block does not fit. Pixels off the screen are stored as colour 0.
+// The graphics cursor becomes (x2, y2), the second corner as given.
+void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std::uint8_t> destination);
+
+}  // namespace vorn

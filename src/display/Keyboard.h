@@ -1,0 +1,34 @@
+// The keyboard and clock the screens poll. Platforms implement both: the window front end from
+// real key events and the wall clock, the headless one from a script and a virtual clock.
+#pragma once
+
+#include <string>
+
+namespace vorn {
+
+// PC scan codes of the extended keys the program tests (the second byte of an extended key text).
+inline constexpr char kScanUp = 72;
+inline constexpr char kScanLeft = 75;
+inline constexpr char kScanRight = 77;
+inline constexpr char kScanDown = 80;
+inline constexpr char kEscape = 27;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // One keystroke, never blocking for long: "" when none is waiting, one byte for a key with a
+  // character code, a zero byte and the scan code for an extended key. A platform may wait a few
+  // milliseconds for input when the queue is empty, and presents the shown page if it changed.
+  virtual std::string PollKey() = 0;
+  // Drops every keystroke queued and not yet read.
+  virtual void FlushKeyboard() = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since local midnight, 0 <= value < 86400, in single precision.
+  virtual float ClockSeconds() = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,111 @@
+// The display surface: a software frame store with the two 320 x 200 graphics modes and the
+// 80 x 25 text screen, the pen (graphics cursor and drawing colour), the text cursor and
+// character-cell text. Platforms present the shown page; they never draw.
+//
+// Contracts:
+// - Every drawing operation works on the drawing page. Pixel helpers that take coordinates expect
+//   them on the screen (0 <= x < 320, 0 <= y < 200) unless they say they clip.
+// - `version` grows whenever a page or the mode changes, so a platform presents only when it did.
+// - Mode switches and graphics clears run `hooks.resetStrokeState`, which the stroke interpreter's
+//   owner installs: the surface resets the scale without knowing the interpreter.
+// - In Text80, `PrintLine` hands each line to `hooks.terminalLine` (the terminal the program was
+//   started from); `ClearScreen` calls `hooks.clearTerminal`.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace vorn {
+
+enum class DisplayMode : std::uint8_t { Text80, Cga4, Ega16 };
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr int kScreenPixels = kScreenWidth * kScreenHeight;
+inline constexpr std::size_t kCgaMemorySize = 16384;
+// The CGA interleave: even rows in the first 8 KiB, odd rows in the second, 80 bytes a row.
+inline constexpr std::size_t kCgaOddBank = 8192;
+inline constexpr std::size_t kCgaRowBytes = 80;
+
+// The pen of the display surface, shared by lines, boxes, image blocks and stroke strings.
+struct Pen {
+  std::int16_t x = 160;
+  std::int16_t y = 100;
+  std::uint8_t colour = 0;  // always within the mode's range
+};
+
+struct SurfaceHooks {
+  std::function<void()> resetStrokeState;
+  std::function<void(std::string_view)> terminalLine;
+  std::function<void()> clearTerminal;
+  std::function<void(DisplayMode)> modeChanged;  // after a mode switch that changed something
+};
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+using PageColours = std::array<std::uint8_t, kScreenPixels>;  // one colour number per pixel
+
+struct Surface {
+  DisplayMode mode = DisplayMode::Text80;
+  int drawPage = 0;
+  int shownPage = 0;
+  // The Cga4 page, byte for byte the CGA 320 x 200 display memory (memory images load into it).
+  std::array<std::uint8_t, kCgaMemorySize> cgaMemory{};
+  // The Ega16 pages, one colour number 0 ... 15 per pixel, row-major.
+  std::array<PageColours, 2> egaPages{};
+  Pen pen;
+  int textRow = 1;
+  int textColumn = 1;
+  std::uint64_t version = 0;
+  SurfaceHooks hooks;
+};
+
+// Mode switching and page handling. SetDisplayMode fails with code 5 for a page the mode lacks.
+void SetDisplayMode(Surface& surface, DisplayMode mode, int drawPage = 0, int shownPage = 0);
+void SelectPalette(Surface& surface, int palette);  // Cga4 only; the program passes 0
+void ClearScreen(Surface& surface);
+void CopyPage(Surface& surface, int fromPage, int toPage);  // Ega16 only, else code 5
+
+// Character-cell text (8 x 8 cells of code page 437 in the graphics modes, lines in Text80).
+void SetTextCursor(Surface& surface, int row, int column);  // code 5 outside the grid
+void PrintLine(Surface& surface, std::string_view text);
+
+// Colours.
+int LargestColour(DisplayMode mode);        // 3 in Cga4, 15 in Ega16
+int DefaultDrawingColour(DisplayMode mode); // also the character-cell text colour
+// The low 8 bits of n, then anything above the mode's largest colour taken as the largest.
+std::uint8_t ClampColour(DisplayMode mode, int n);
+void SetDrawingColour(Surface& surface, int n);
+bool IsGraphicsMode(DisplayMode mode);
+// The colours the shown page is presented with (16 entries; Cga4 uses the first 4: palette 0
+// with the intensified colours of EGA/VGA-class adapters).
+std::span<const Rgb, 16> ModePalette(DisplayMode mode);
+
+// Pixels of the drawing page. The on-screen precondition is the caller's.
+inline bool OnScreen(int x, int y) {
+  return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+}
+inline std::size_t CgaByteOffset(int x, int y) {
+  return kCgaOddBank * static_cast<std::size_t>(y & 1) + kCgaRowBytes * static_cast<std::size_t>(y >> 1) +
+         static_cast<std::size_t>(x >> 2);
+}
+std::uint8_t GetPixel(const Surface& surface, int x, int y);
+void PutPixel(Surface& surface, int x, int y, std::uint8_t colour);
+// Pixels x1 ... x2 (x1 <= x2, both on the screen) of row y in one colour.
+void FillRun(Surface& surface, int x1, int x2, int y, std::uint8_t colour);
+// The page's pixels in Ega16 (page 0 or 1).
+PageColours& EgaPage(Surface& surface, int page);
+// Marks the surface changed; every writer that bypasses the helpers above calls it.
+inline void Touch(Surface& surface) { ++surface.version; }
+
+// Colour numbers of a page as the user sees them: the shown page, or the drawing page.
+void ShownPageColours(const Surface& surface, PageColours& out);
+void DrawingPageColours(const Surface& surface, PageColours& out);
+
+}  // namespace vorn

@@ -1,0 +1,38 @@
+// The stroke font: 26 letter glyphs read from the game's vorn.dat, built-in digits and the marks
+// : / _ . & @, and DrawText, which places one 6-pixel cell per character with stroke strings.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/Files.h"
+#include "display/Surface.h"
+#include "text/Strokes.h"
+
+namespace vorn {
+
+struct GlyphTable {
+  std::array<std::string, 26> letters;  // a ... z, as read from the glyph file
+};
+
+// The glyph of a character (A to Z looked up as a to z); nullopt for q, z, the blank and every
+// character without a glyph. The view points into `glyphs` or into the built-in table.
+std::optional<std::string_view> FindGlyph(const GlyphTable& glyphs, char c);
+
+// One blank for zero or more (a minus sign for a negative number), then the decimal digits.
+std::string FormatNumber(long number);
+
+// The next item of the open text file `number`; code 62 when the file has no further item.
+std::string ReadTextItem(FileTable& files, int number);
+// 26 items into the letter slots a ... z, stored as read; code 62 when the file ends before.
+void ReadGlyphFile(FileTable& files, int number, GlyphTable& glyphs);
+
+// Draws `text` with its first cell's top-left corner at (x, y). Sets the drawing colour first
+// (through the string "c" + FormatNumber(colour)); a bad letter glyph fails with 5 after the colour
+// and the cells before it are drawn.
+void DrawText(Surface& surface, StrokeState& state, const GlyphTable& glyphs, int x, int y, std::string_view text,
+              int colour);
+
+}  // namespace vorn

@@ -1,0 +1,41 @@
+// The stroke-command language: U D L R E F G H (optional count), M x,y (absolute, or relative when x
+// carries a sign), B and N prefixes, C n, S n and P a,b (area fill). Blanks and tabs are skipped
+// everywhere; letters work in either case. The pen (graphics cursor, drawing colour) belongs to the
+// surface; the interpreter owns only the scale, kept in StrokeState.
+//
+// Failures: code 5 for a malformed string (what was drawn before the fault stays drawn, the pen
+// keeps what the commands before it set) and for any string run in text mode; code 7 when the fill's
+// work list runs out of room.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "display/Surface.h"
+
+namespace vorn {
+
+// Pending row stretches no fill of a 320 x 200 page comes near in practice; each stretch is a few
+// bytes, so the bound costs little.
+inline constexpr std::size_t kDefaultFillWorkLimit = 16384;
+
+struct StrokeState {
+  std::uint8_t scale = 0;  // 0 is unset and acts as 4: one unit, one pixel
+  std::size_t fillWorkLimit = kDefaultFillWorkLimit;
+};
+
+void ResetStrokeState(StrokeState& state);
+
+// Installs the surface hook that resets `state` on every mode switch and graphics clear. `state`
+// must outlive the surface's use of the hook.
+void AttachStrokeState(Surface& surface, StrokeState& state);
+
+void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes);
+
+// Fills the region around the graphics cursor with `fillColour` up to `borderColour` (both taken
+// as the C command takes a colour) and makes `fillColour` the drawing colour. Code 7 when more than
+// state.fillWorkLimit stretches are pending at once.
+void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int borderColour);
+
+}  // namespace vorn

@@ -1,0 +1,5 @@
+#include "viewer/RoomPanel.h"
+
+namespace vorn {
+void DrawRoomPanel(Viewer&) {}
+}  // namespace vorn

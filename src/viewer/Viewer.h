@@ -1,0 +1,62 @@
+// What the viewer's screens share: the records of the mode choice and the room loop, and the
+// context the flow owns from start-up to the program's end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "data/Files.h"
+#include "display/Keyboard.h"
+#include "display/Surface.h"
+#include "text/Font.h"
+#include "text/Strokes.h"
+
+namespace vorn {
+
+struct ViewerState {
+  int room = 1;  // 1 ... 25
+  int showHiddenWalls = 0;
+  int hideWalkThroughWalls = 0;
+};
+
+struct ModeColours {
+  int frameColour;
+  int labelColour;
+  int onOffColour;
+  int keyColour;
+};
+inline constexpr ModeColours kEgaModeColours{5, 13, 11, 7};
+inline constexpr ModeColours kCgaModeColours{2, 3, 1, 1};
+
+// The authors' addresses, fixed when the program is built.
+std::string_view ContactEmail();
+std::string_view WebAddress();
+
+inline constexpr int kRoomFile = 1;
+inline constexpr int kGlyphFile = 2;
+
+// The tile sheet and the two overlays the room view builds once after the mode choice.
+inline constexpr std::size_t kTileSheetSize = 9386;
+inline constexpr std::size_t kTileRecordSize = 138;
+inline constexpr std::size_t kOverlaySize = 132;  // a 16 x 16 block in Ega16, the larger layout
+struct RoomView {
+  std::array<std::uint8_t, kTileSheetSize> sheet{};
+  std::size_t sheetLength = 0;  // bytes of the sheet the tile file filled
+  std::array<std::uint8_t, kOverlaySize> hiddenWallOverlay{};
+  std::array<std::uint8_t, kOverlaySize> walkThroughOverlay{};
+};
+
+struct Viewer {
+  Surface& surface;
+  Keyboard& keyboard;
+  Clock& clock;
+  FileTable files;
+  StrokeState strokes;
+  GlyphTable glyphs;
+  ViewerState state;
+  ModeColours colours = kCgaModeColours;
+  RoomView roomView;
+};
+
+}  // namespace vorn

@@ -1,0 +1,55 @@
+// The subcommands of vornlens-tool. Each returns the process's exit status; the command line
+// (Cli.cpp) only fills the option records.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+enum class ImageFormat { Png, Pgm };
+enum class ToolMode { Ega, Cga };
+
+struct ReplayOptions {
+  std::filesystem::path game = ".";
+  std::string keys;
+  ImageFormat format = ImageFormat::Png;
+  std::filesystem::path out;
+};
+int RunReplay(const ReplayOptions& options);
+
+struct DrawOptions {
+  ToolMode mode = ToolMode::Cga;
+  std::filesystem::path game;  // empty: letters have no glyph
+  ImageFormat format = ImageFormat::Png;
+  std::filesystem::path out;
+  std::vector<std::string> args;
+};
+int RunDraw(const DrawOptions& options);
+
+struct ExportOptions {
+  std::filesystem::path game = ".";
+  ToolMode mode = ToolMode::Ega;
+  std::string room = "1";  // 1 ... 25 or "all"
+  bool showHiddenWalls = false;
+  bool hideWalkThroughWalls = false;
+  int scale = 1;
+  ImageFormat format = ImageFormat::Png;
+  std::filesystem::path out;
+};
+int RunExport(const ExportOptions& options);
+
+struct PackOptions {
+  std::filesystem::path source;
+  std::filesystem::path out;
+};
+int RunPack(const PackOptions& options);
+
+struct UnpackOptions {
+  std::filesystem::path game;
+  std::filesystem::path out;
+};
+int RunUnpack(const UnpackOptions& options);
+
+}  // namespace vorn

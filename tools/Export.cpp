@@ -1,0 +1,5 @@
+#include "tools/Commands.h"
+
+namespace vorn {
+int RunExport(const ExportOptions&) { return 0; }
+}  // namespace vorn

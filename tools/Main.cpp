@@ -1,0 +1,3 @@
+#include "tools/Cli.h"
+
+int main(int argc, char** argv) { return vorn::RunToolCommandLine(argc, argv); }

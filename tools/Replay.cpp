@@ -1,0 +1,5 @@
+#include "tools/Commands.h"
+
+namespace vorn {
+int RunReplay(const ReplayOptions&) { return 0; }
+}  // namespace vorn
