@@ -1,2 +1,57 @@
-// Shared helpers of the tests.
+// Helpers shared by the test programs: golden pictures, lit-pixel sets, scratch directories.
 #pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "display/Surface.h"
+
+namespace vorn::test {
+
+using PixelSet = std::set<std::pair<int, int>>;  // (x, y)
+
+// The pixels of the drawing page whose colour is not 0.
+PixelSet LitPixels(const Surface& surface);
+// Every pixel of the drawing page with the given colour.
+PixelSet PixelsOfColour(const Surface& surface, std::uint8_t colour);
+
+// Compares colour numbers with the reference `<VORN_TEST_DATA_DIR>/<name>.pgm` (P5, one colour
+// number per pixel). A missing reference is written as `<name>.candidate.pgm` and fails; a mismatch
+// writes `<name>.actual.pgm` beside it and names the first differing pixel with both colours.
+void ExpectMatchesGolden(const PageColours& page, const std::string& name);
+
+// A fresh directory under the system's temporary directory, removed with its contents at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+void WriteText(const std::filesystem::path& path, std::string_view text);
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+
+// A memory-image file: marker FDh, segment, offset, length of `image`, then the image.
+std::vector<std::uint8_t> MemoryImageBytes(std::uint16_t segment, std::uint16_t offset,
+                                           const std::vector<std::uint8_t>& image);
+
+// Runs a shell command line and returns its exit status and standard output.
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+CommandResult RunCommand(const std::string& commandLine);
+
+}  // namespace vorn::test
