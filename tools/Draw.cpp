@@ -1,5 +1,127 @@
+// vornlens-tool draw: stroke strings and stroke-font texts run in order on the drawing page of a
+// fresh surface, the pen carrying from one to the next, and the page written as an image.
+//
+// Exit status: 0; 2 for a malformed text: argument (nothing is run or written); otherwise the
+// failure code of the first failing argument, after the page as drawn up to it has been written.
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/Files.h"
+#include "display/Failure.h"
+#include "display/Surface.h"
+#include "text/Font.h"
+#include "text/Strokes.h"
 #include "tools/Commands.h"
+#include "tools/ImageFile.h"
 
 namespace vorn {
-int RunDraw(const DrawOptions&) { return 0; }
+namespace {
+
+constexpr std::string_view kTextPrefix = "text:";
+constexpr int kGlyphFileNumber = 2;
+
+struct TextItem {
+  int x = 0;
+  int y = 0;
+  int colour = 0;
+  std::string text;
+};
+
+// One argument: a stroke string, or a text when `text` is set.
+struct DrawStep {
+  std::string strokes;
+  std::optional<TextItem> text;
+};
+
+// Takes a whole number and its comma off the front of `rest`.
+bool TakeNumber(std::string_view& rest, int& value) {
+  const std::size_t comma = rest.find(',');
+  if (comma == std::string_view::npos || comma == 0) return false;
+  const char* first = rest.data();
+  const char* last = rest.data() + comma;
+  const auto result = std::from_chars(first, last, value);
+  if (result.ec != std::errc() || result.ptr != last) return false;
+  rest.remove_prefix(comma + 1);
+  return true;
+}
+
+std::optional<TextItem> ParseText(std::string_view argument) {
+  std::string_view rest = argument.substr(kTextPrefix.size());
+  TextItem item;
+  if (!TakeNumber(rest, item.x) || !TakeNumber(rest, item.y) || !TakeNumber(rest, item.colour)) return std::nullopt;
+  item.text = std::string(rest);  // the rest, commas included
+  return item;
+}
+
+std::string Describe(std::size_t index, const std::string& argument) {
+  return "argument " + std::to_string(index + 1) + " \"" + argument + "\"";
+}
+
+}  // namespace
+
+int RunDraw(const DrawOptions& options) {
+  std::vector<DrawStep> steps;
+  for (const std::string& argument : options.args) {
+    DrawStep step;
+    if (std::string_view(argument).starts_with(kTextPrefix)) {
+      step.text = ParseText(argument);
+      if (!step.text) {
+        std::cerr << "draw: malformed text argument \"" << argument << "\" (expected text:X,Y,COLOUR,TEXT)\n";
+        return 2;
+      }
+    } else {
+      step.strokes = argument;
+    }
+    steps.push_back(std::move(step));
+  }
+
+  Surface surface;
+  StrokeState state;
+  AttachStrokeState(surface, state);
+  GlyphTable glyphs;
+  glyphs.hasLetters = false;
+  FileTable files;
+
+  int status = 0;
+  std::optional<std::size_t> running;  // the argument being run, once the set-up is done
+  try {
+    if (options.mode == ToolMode::Ega) {
+      SetDisplayMode(surface, DisplayMode::Ega16, 1, 0);
+    } else {
+      SetDisplayMode(surface, DisplayMode::Cga4);
+      SelectPalette(surface, 0);
+    }
+    if (!options.game.empty()) {
+      files.directory = options.game;
+      OpenTextFile(files, "vorn.dat", kGlyphFileNumber);
+      ReadGlyphFile(files, kGlyphFileNumber, glyphs);
+      glyphs.hasLetters = true;
+    }
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+      running = index;
+      const DrawStep& step = steps[index];
+      if (step.text) {
+        DrawText(surface, state, glyphs, step.text->x, step.text->y, step.text->text, step.text->colour);
+      } else {
+        DrawStrokes(surface, state, step.strokes);
+      }
+    }
+  } catch (const Failure& failure) {
+    status = failure.code();
+    std::cerr << "failure " << failure.code();
+    if (running) std::cerr << " in " << Describe(*running, options.args[*running]);
+    std::cerr << ": " << failure.what() << "\n";
+  }
+  CloseAllFiles(files);
+
+  PageColours page;
+  DrawingPageColours(surface, page);
+  WriteImage(options.out, PageImage(page), ModePalette(surface.mode), options.format);
+  return status;
+}
+
 }  // namespace vorn

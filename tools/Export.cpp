@@ -1,5 +1,145 @@
+// vornlens-tool export: room pictures as image files, drawn by the viewer's own room loop step so
+// that a file shows exactly what the viewer shows for that room and those switch states.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "data/Files.h"
+#include "display/Failure.h"
+#include "display/Surface.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "text/Font.h"
+#include "text/Strokes.h"
 #include "tools/Commands.h"
+#include "tools/ImageFile.h"
+#include "viewer/Flow.h"
+#include "viewer/RoomView.h"
+#include "viewer/Viewer.h"
 
 namespace vorn {
-int RunExport(const ExportOptions&) { return 0; }
+namespace {
+
+// The atlas is the 25 room grids, without the panel, five to a row in room order.
+constexpr int kAtlasColumns = 5;
+constexpr int kGridWidth = kGridColumns * kCellSize;  // 256: x 51 ... 306
+constexpr int kGridHeight = kGridRows * kCellSize;    // 192: y 0 ... 191
+
+std::string Extension(ImageFormat format) { return format == ImageFormat::Png ? ".png" : ".pgm"; }
+
+int ParseRoom(const std::string& text) {
+  int room = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || room > kRoomCount) Fail(kBadRequest, "room \"" + text + "\" is not 1 ... 25 or all");
+    room = room * 10 + (c - '0');
+  }
+  if (text.empty() || room < 1 || room > kRoomCount) Fail(kBadRequest, "room \"" + text + "\" is not 1 ... 25 or all");
+  return room;
+}
+
+// The viewer as the flow has it after the mode choice: files open, glyphs read, mode set, tile
+// sheet loaded and overlays built. The order of the steps is the flow's, so a game missing several
+// files fails on the same one the viewer would.
+class ExportSession {
+ public:
+  explicit ExportSession(const ExportOptions& options)
+      : platform_(surface_, {}),
+        viewer_(surface_, platform_, platform_, options.game) {
+    AttachStrokeState(surface_, viewer_.strokes);
+    OpenPositionFile(viewer_.files, "VORN.ROO", kRoomFile);
+    OpenTextFile(viewer_.files, "vorn.dat", kGlyphFile);
+    ReadGlyphFile(viewer_.files, kGlyphFile, viewer_.glyphs);
+    if (options.mode == ToolMode::Ega) {
+      SetDisplayMode(surface_, DisplayMode::Ega16, 1, 0);
+      viewer_.colours = kEgaModeColours;
+      PrepareRoomView(viewer_, "VORN.EGA");
+    } else {
+      SetDisplayMode(surface_, DisplayMode::Cga4);
+      SelectPalette(surface_, 0);
+      viewer_.colours = kCgaModeColours;
+      PrepareRoomView(viewer_, "VORN.CGA");
+    }
+    viewer_.state.showHiddenWalls = options.showHiddenWalls ? 1 : 0;
+    viewer_.state.hideWalkThroughWalls = options.hideWalkThroughWalls ? 1 : 0;
+  }
+  ExportSession(const ExportSession&) = delete;
+  ExportSession& operator=(const ExportSession&) = delete;
+
+  // The shown page once the room loop has drawn `room`.
+  const PageColours& DrawRoomPage(int room) {
+    viewer_.state.room = room;
+    DrawRoomPicture(viewer_);
+    ShownPageColours(surface_, page_);
+    return page_;
+  }
+
+  std::span<const Rgb, 16> Palette() const { return ModePalette(surface_.mode); }
+
+ private:
+  Surface surface_;
+  HeadlessPlatform platform_;
+  Viewer viewer_;
+  PageColours page_{};
+};
+
+void WriteScaled(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
+                 const ExportOptions& options) {
+  if (options.format == ImageFormat::Png && options.scale > 1) {
+    WriteImage(path, ScaleImage(image, options.scale), palette, options.format);
+  } else {
+    WriteImage(path, image, palette, options.format);
+  }
+}
+
+void CopyGridIntoAtlas(const PageColours& page, int room, IndexedImage& atlas) {
+  const int left = ((room - 1) % kAtlasColumns) * kGridWidth;
+  const int top = ((room - 1) / kAtlasColumns) * kGridHeight;
+  for (int y = 0; y < kGridHeight; ++y) {
+    const std::uint8_t* from = page.data() + static_cast<std::size_t>(y * kScreenWidth + kGridLeft);
+    std::uint8_t* to = atlas.pixels.data() + static_cast<std::size_t>((top + y) * atlas.width + left);
+    std::memcpy(to, from, kGridWidth);
+  }
+}
+
+void CreateOutputDirectory(const std::filesystem::path& directory) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error) Fail(FailureCodeForErrno(error.value()), "cannot create " + directory.string() + ": " + error.message());
+  if (!std::filesystem::is_directory(directory, error)) {
+    Fail(kPathFileAccess, directory.string() + " exists and is not a directory");
+  }
+}
+
+}  // namespace
+
+int RunExport(const ExportOptions& options) {
+  if (options.scale < 1 || options.scale > 8) Fail(kBadRequest, "scale " + std::to_string(options.scale) + " is not 1 ... 8");
+  const bool allRooms = options.room == "all";
+  const int room = allRooms ? 0 : ParseRoom(options.room);
+
+  // The session holds three pages and the tile sheet: too large for the stack of every platform.
+  const auto session = std::make_unique<ExportSession>(options);
+  if (!allRooms) {
+    WriteScaled(options.out, PageImage(session->DrawRoomPage(room)), session->Palette(), options);
+    return 0;
+  }
+
+  CreateOutputDirectory(options.out);
+  IndexedImage atlas{.width = kAtlasColumns * kGridWidth,
+                     .height = (kRoomCount / kAtlasColumns) * kGridHeight,
+                     .pixels = {}};
+  atlas.pixels.assign(static_cast<std::size_t>(atlas.width) * static_cast<std::size_t>(atlas.height), 0);
+  const std::string extension = Extension(options.format);
+  for (int r = 1; r <= kRoomCount; ++r) {
+    const PageColours& page = session->DrawRoomPage(r);
+    const std::string number = (r < 10 ? "0" : "") + std::to_string(r);
+    WriteScaled(options.out / ("room-" + number + extension), PageImage(page), session->Palette(), options);
+    CopyGridIntoAtlas(page, r, atlas);
+  }
+  WriteScaled(options.out / ("atlas" + extension), atlas, session->Palette(), options);
+  return 0;
+}
+
 }  // namespace vorn

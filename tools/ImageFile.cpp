@@ -1,8 +1,293 @@
 #include "tools/ImageFile.h"
 
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "data/Files.h"
+#include "display/Failure.h"
+
 namespace vorn {
-IndexedImage PageImage(const PageColours& page) { return {320, 200, {page.begin(), page.end()}}; }
-IndexedImage ScaleImage(const IndexedImage& image, int) { return image; }
-void WriteImage(const std::filesystem::path&, const IndexedImage&, std::span<const Rgb, 16>, ImageFormat) {}
-IndexedImage ReadImage(const std::filesystem::path&) { return {}; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::string SystemMessage(int error) { return std::generic_category().message(error); }
+
+bool IsDirectory(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Creating a file, a missing entry can only be a directory of its path.
+[[noreturn]] void FailWrite(const std::string& doing, const fs::path& path, int error) {
+  const int code = error == ENOENT ? kPathNotFound : FailureCodeForErrno(error);
+  Fail(code, "cannot " + doing + " " + path.string() + ": " + SystemMessage(error));
+}
+
+[[noreturn]] void FailRead(const fs::path& path, int error) {
+  int code = FailureCodeForErrno(error);
+  if (error == ENOENT && !IsDirectory(path.parent_path())) code = kPathNotFound;
+  Fail(code, "cannot read " + path.string() + ": " + SystemMessage(error));
+}
+
+[[noreturn]] void FailFormat(const fs::path& path, const std::string& what) {
+  Fail(kBadRequest, path.string() + ": " + what);
+}
+
+void CheckImage(const IndexedImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+    Fail(kBadRequest, "an image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                          " cannot hold " + std::to_string(image.pixels.size()) + " pixels");
+  }
+}
+
+// A file being written under a temporary name beside its final one. Destroyed before Commit, it
+// removes what it wrote.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(fs::path final) : final_(std::move(final)) {
+    if (final_.filename().empty()) Fail(kBadFileName, "no file name in " + final_.string());
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+      path_ = final_;
+      path_.replace_filename("." + final_.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                             std::to_string(random() % 1'000'000) + ".tmp");
+      // 0666 before the umask: the picture gets the permissions any new file of the user gets.
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) return;
+      if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+      FailWrite("write", final_, errno);
+    }
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  void Write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        FailWrite("write", final_, errno);
+      }
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+  }
+
+  // The bytes reach the disk before the rename, so a crash cannot leave a short file under the
+  // final name.
+  void Commit() {
+    if (::fsync(fd_) != 0) FailWrite("write", final_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) FailWrite("write", final_, errno);
+    if (::rename(path_.c_str(), final_.c_str()) != 0) FailWrite("replace", final_, errno);
+    committed_ = true;
+  }
+
+ private:
+  fs::path final_;
+  fs::path path_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+std::vector<std::uint8_t> EncodePgm(const IndexedImage& image) {
+  const std::string header = "P5\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+  std::vector<std::uint8_t> bytes(header.begin(), header.end());
+  bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
+  return bytes;
+}
+
+std::vector<std::uint8_t> EncodePng(const IndexedImage& image, std::span<const Rgb, 16> palette) {
+  const std::uint8_t largest = *std::max_element(image.pixels.begin(), image.pixels.end());
+  if (largest >= palette.size()) {
+    Fail(kBadRequest, "colour number " + std::to_string(largest) + " has no palette entry");
+  }
+  const std::size_t entries = largest < 4 ? 4 : palette.size();
+  std::array<std::uint8_t, 3 * 16> colourMap{};
+  for (std::size_t i = 0; i < entries; ++i) {
+    colourMap[3 * i] = palette[i].r;
+    colourMap[3 * i + 1] = palette[i].g;
+    colourMap[3 * i + 2] = palette[i].b;
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = static_cast<png_uint_32>(entries);
+  png_alloc_size_t size = 0;
+  std::vector<std::uint8_t> bytes;
+  if (png_image_write_get_memory_size(png, size, 0, image.pixels.data(), image.width, colourMap.data())) {
+    bytes.resize(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), image.width,
+                                   colourMap.data())) {
+      size = 0;
+    }
+  }
+  if (size == 0) {
+    const std::string message = png.message;
+    png_image_free(&png);
+    Fail(kBadRequest, "cannot encode a PNG: " + message);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+struct PngImageFree {
+  png_image* png;
+  ~PngImageFree() { png_image_free(png); }
+};
+
+void CheckReadSize(const fs::path& path, std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0 || width > kLargestImagePixels || height > kLargestImagePixels ||
+      width * height > kLargestImagePixels) {
+    FailFormat(path, "an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                         " is empty or larger than the tools handle");
+  }
+}
+
+IndexedImage DecodePng(std::FILE* file, const fs::path& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  const PngImageFree release{&png};
+  if (!png_image_begin_read_from_stdio(&png, file)) FailFormat(path, std::string("not a readable PNG: ") + png.message);
+  if ((png.format & PNG_FORMAT_FLAG_COLORMAP) == 0) FailFormat(path, "not an indexed PNG (colour numbers need a palette)");
+  CheckReadSize(path, png.width, png.height);
+  IndexedImage image{.width = static_cast<int>(png.width), .height = static_cast<int>(png.height), .pixels = {}};
+  image.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
+  // The file's own palette is read as a colour map; a palette file's indices come through as they are.
+  png.format = PNG_FORMAT_RGBA_COLORMAP;
+  std::vector<std::uint8_t> colourMap(PNG_IMAGE_COLORMAP_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), static_cast<png_int_32>(png.width),
+                             colourMap.data())) {
+    FailFormat(path, std::string("damaged PNG: ") + png.message);
+  }
+  return image;
+}
+
+bool IsPgmBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A header number of a PGM: blanks and # comments before it.
+std::uint64_t ReadPgmNumber(std::FILE* file, const fs::path& path) {
+  int c = std::fgetc(file);
+  for (;;) {
+    if (c == '#') {
+      while (c != '\n' && c != EOF) c = std::fgetc(file);
+    } else if (IsPgmBlank(c)) {
+      c = std::fgetc(file);
+    } else {
+      break;
+    }
+  }
+  if (c < '0' || c > '9') FailFormat(path, "malformed PGM header");
+  std::uint64_t value = 0;
+  for (; c >= '0' && c <= '9'; c = std::fgetc(file)) {
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > kLargestImagePixels) FailFormat(path, "PGM header number too large");
+  }
+  // The one blank after the last number is part of the header; the pixels follow it.
+  if (!IsPgmBlank(c)) FailFormat(path, "malformed PGM header");
+  return value;
+}
+
+IndexedImage DecodePgm(std::FILE* file, const fs::path& path) {
+  if (!IsPgmBlank(std::fgetc(file))) FailFormat(path, "malformed PGM header");
+  const std::uint64_t width = ReadPgmNumber(file, path);
+  const std::uint64_t height = ReadPgmNumber(file, path);
+  const std::uint64_t largest = ReadPgmNumber(file, path);
+  CheckReadSize(path, width, height);
+  if (largest == 0 || largest > 255) FailFormat(path, "a PGM of more than one byte a pixel");
+  IndexedImage image{.width = static_cast<int>(width), .height = static_cast<int>(height), .pixels = {}};
+  image.pixels.resize(width * height);
+  if (std::fread(image.pixels.data(), 1, image.pixels.size(), file) != image.pixels.size()) {
+    if (std::ferror(file)) FailRead(path, errno);
+    FailFormat(path, "PGM shorter than its " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  }
+  return image;
+}
+
+}  // namespace
+
+IndexedImage PageImage(const PageColours& page) {
+  return {kScreenWidth, kScreenHeight, {page.begin(), page.end()}};
+}
+
+IndexedImage ScaleImage(const IndexedImage& image, int factor) {
+  CheckImage(image);
+  if (factor < 1) Fail(kBadRequest, "scale " + std::to_string(factor) + " is not 1 or more");
+  const auto width = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(factor);
+  const auto height = static_cast<std::uint64_t>(image.height) * static_cast<std::uint64_t>(factor);
+  if (width > kLargestImagePixels || height > kLargestImagePixels || width * height > kLargestImagePixels) {
+    Fail(kBadRequest, "scale " + std::to_string(factor) + " makes an image larger than the tools handle");
+  }
+  IndexedImage scaled{.width = static_cast<int>(width), .height = static_cast<int>(height), .pixels = {}};
+  scaled.pixels.reserve(width * height);
+  const auto factorSize = static_cast<std::size_t>(factor);
+  for (int y = 0; y < image.height; ++y) {
+    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+    const std::size_t rowStart = scaled.pixels.size();
+    for (auto pixel = row; pixel != row + image.width; ++pixel) scaled.pixels.insert(scaled.pixels.end(), factorSize, *pixel);
+    for (int copy = 1; copy < factor; ++copy) {
+      scaled.pixels.insert(scaled.pixels.end(), scaled.pixels.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                           scaled.pixels.begin() + static_cast<std::ptrdiff_t>(rowStart + width));
+    }
+  }
+  return scaled;
+}
+
+void WriteImage(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
+                ImageFormat format) {
+  CheckImage(image);
+  const std::vector<std::uint8_t> bytes = format == ImageFormat::Pgm ? EncodePgm(image) : EncodePng(image, palette);
+  TemporaryFile file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
+IndexedImage ReadImage(const std::filesystem::path& path) {
+  const FileHandle file(std::fopen(path.c_str(), "rbe"));  // e: close on exec
+  if (!file) FailRead(path, errno);
+  struct stat info {};
+  if (::fstat(::fileno(file.get()), &info) != 0) FailRead(path, errno);
+  if (S_ISDIR(info.st_mode)) Fail(kPathFileAccess, "cannot read " + path.string() + ": it is a directory");
+  std::array<std::uint8_t, sizeof kPngSignature> magic{};
+  const std::size_t got = std::fread(magic.data(), 1, magic.size(), file.get());
+  if (std::ferror(file.get())) FailRead(path, errno);
+  if (got == magic.size() && std::equal(magic.begin(), magic.end(), std::begin(kPngSignature))) {
+    std::rewind(file.get());
+    return DecodePng(file.get(), path);
+  }
+  if (got >= 2 && magic[0] == 'P' && magic[1] == '5') {
+    if (std::fseek(file.get(), 2, SEEK_SET) != 0) FailRead(path, errno);
+    return DecodePgm(file.get(), path);
+  }
+  FailFormat(path, "neither an indexed PNG nor a P5 PGM");
+}
+
 }  // namespace vorn

@@ -1,9 +1,21 @@
-// Writing pages as image files. PGM: exactly "P5\n320 200\n255\n" and one byte per pixel, the
-// colour number. PNG: indexed, with the mode's palette, so colour numbers survive. Files are
-// written under a temporary name in the same directory and renamed, so nothing half-written is
-// left under the final name. Failures throw Failure with the code of the system error.
+// Writing pages as image files, and reading them back. PGM: "P5\n<width> <height>\n255\n" (for a
+// page exactly "P5\n320 200\n255\n") and one byte per pixel, the colour number. PNG: indexed, with
+// the mode's palette, so colour numbers survive as palette indices.
+//
+// Files are written under a temporary name in the same directory, flushed to the disk and renamed,
+// so nothing half-written is ever left under the final name and a failed write leaves no temporary
+// file behind.
+//
+// Failures (thrown as Failure):
+//   5  a malformed image (size does not match its pixels, a colour number above 15 for PNG), a
+//      scale below 1 or an image past kLargestImagePixels, a file that is neither an indexed PNG
+//      nor a P5 PGM with a largest value of 255 or less, or a truncated one
+//   76 writing into a directory that does not exist (also a part of the path that is a file)
+//   53 reading a file that does not exist; 75 reading a directory
+//   and the system's other errors as FailureCodeForErrno maps them (70 permission, 57 I/O, ...).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -20,11 +32,19 @@ struct IndexedImage {
   std::vector<std::uint8_t> pixels;  // colour numbers, row-major
 };
 
+// The largest image the tools make or read: 8192 x 8192, a 25-times-scaled room view with room
+// to spare; it bounds what a hostile file can make us allocate.
+inline constexpr std::size_t kLargestImagePixels = std::size_t{1} << 26;
+
 IndexedImage PageImage(const PageColours& page);
+// Each pixel becomes a factor x factor square.
 IndexedImage ScaleImage(const IndexedImage& image, int factor);
+// The PNG palette holds the first 4 entries of `palette` when every colour number is below 4 (the
+// Cga4 colours; an Ega16 picture of colours 0 ... 3 shows the same), else all 16.
 void WriteImage(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
                 ImageFormat format);
-// Reads an indexed PNG (palette indices kept) or a P5 PGM; for tests and the pack tool.
+// Reads an indexed PNG (palette indices kept, the palette's colours ignored) or a P5 PGM (values
+// kept); for tests and the pack tool.
 IndexedImage ReadImage(const std::filesystem::path& path);
 
 }  // namespace vorn

@@ -1,20 +1,263 @@
 #include "data/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include "display/Failure.h"
+
 namespace vorn {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ErrnoCode {
+  int error;
+  int code;
+};
+
+// DOS had its own error numbers; these are the nearest of the failure-code table. ENOTDIR is DOS's
+// "path not found" (a part of the path is a file). EROFS is how a write-protected disk shows up,
+// which DOS reported as permission denied. A directory opened as a data file was DOS's path/file
+// access error. Everything unlisted is a path/file access error too.
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},      {EACCES, kPermissionDenied},
+    {EPERM, kPermissionDenied},  {EROFS, kPermissionDenied},    {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},     {EIO, kDeviceIo},              {ENAMETOOLONG, kBadFileName},
+    {EINVAL, kBadFileName},      {ENXIO, kDeviceUnavailable},   {ENODEV, kDeviceUnavailable},
+    {ENOMEDIUM, kDiskNotReady},  {EUCLEAN, kDiskMediaError},    {EISDIR, kPathFileAccess},
+};
+
+std::string SystemMessage(int error) { return std::generic_category().message(error); }
+
+bool IsDirectory(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+[[noreturn]] void FailOpen(const fs::path& path, int error) {
+  int code = FailureCodeForErrno(error);
+  if (error == ENOENT && !IsDirectory(path.parent_path())) code = kPathNotFound;
+  Fail(code, "cannot open " + path.string() + ": " + SystemMessage(error));
+}
+
+[[noreturn]] void FailRead(const OpenFile& file, int error) {
+  Fail(FailureCodeForErrno(error), "cannot read " + file.path().string() + ": " + SystemMessage(error));
+}
+
+unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(static_cast<unsigned char>(x)) == LowerAscii(static_cast<unsigned char>(y));
+         });
+}
+
+// Opens a data file read-only. Never creates: a missing file is 53, never an empty new one.
+std::unique_ptr<OpenFile> OpenDataFile(const fs::path& directory, std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) {
+    Fail(kBadFileName, "bad file name \"" + std::string(name.substr(0, name.find('\0'))) + "\"");
+  }
+  fs::path path = FindDataFile(directory, name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) FailOpen(path, errno);
+  auto file = std::make_unique<OpenFile>(fd, std::move(path));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) FailOpen(file->path(), errno);
+  if (S_ISDIR(info.st_mode)) {
+    Fail(kPathFileAccess, "cannot open " + file->path().string() + ": it is a directory, not a data file");
+  }
+  return file;
+}
+
+void OpenNumbered(FileTable& files, std::string_view name, int number) {
+  if (files.open.contains(number)) {
+    Fail(kFileAlreadyOpen, "file number " + std::to_string(number) + " is already open");
+  }
+  files.open.emplace(number, OpenDataFile(files.directory, name));
+}
+
+OpenFile& FileNumbered(FileTable& files, int number) {
+  const auto found = files.open.find(number);
+  if (found == files.open.end()) Fail(kFileNotOpen, "file number " + std::to_string(number) + " is not open");
+  return *found->second;
+}
+
+// Reads up to out.size() bytes at a 0-based offset without moving the descriptor's offset. Returns
+// the bytes that existed (fewer at the end of the file).
+std::size_t ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uint8_t> out) {
+  constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  std::size_t got = 0;
+  while (got < out.size()) {
+    // No file holds bytes past the largest offset the system can name.
+    if (offset > kLargestOffset - out.size()) break;
+    const ssize_t n = ::pread(file.fd(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailRead(file, errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+std::int16_t ReadWordFrom(OpenFile& file, std::uint64_t offset) {
+  std::array<std::uint8_t, 2> bytes{};  // missing bytes stay 0
+  const std::size_t got = ReadAt(file, offset, bytes);
+  file.position = offset + got;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+
+// True when the text buffer holds a byte; refills it from the file as needed.
+bool FillTextBuffer(OpenFile& file) {
+  if (file.bufferStart < file.bufferEnd) return true;
+  if (file.atEnd) return false;
+  ssize_t n;
+  do {
+    n = ::read(file.fd(), file.buffer.data(), file.buffer.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) FailRead(file, errno);
+  file.bufferStart = 0;
+  file.bufferEnd = static_cast<std::size_t>(n);
+  file.atEnd = n == 0;
+  return n > 0;
+}
+
+MemoryImageHeader ReadMemoryImageHeader(const OpenFile& file) {
+  std::array<std::uint8_t, kMemoryImageHeaderSize> bytes{};
+  const std::size_t got = ReadAt(file, 0, bytes);
+  const auto header = ParseMemoryImageHeader(std::span(bytes).first(got));
+  if (!header) {
+    Fail(kFileTooShort, file.path().string() + " holds " + std::to_string(got) +
+                            " bytes, fewer than the 7 of a memory-image header");
+  }
+  return *header;
+}
+
+// Reads the image into destination[start ...], dropping what lies past its end. Returns the bytes
+// placed; `complete` tells whether the file holds all `length` image bytes, placed or dropped.
+std::size_t PlaceImageBytes(const OpenFile& file, const MemoryImageHeader& header,
+                            std::span<std::uint8_t> destination, std::size_t start, bool& complete) {
+  const std::size_t length = header.length;
+  const std::size_t room = start < destination.size() ? destination.size() - start : 0;
+  const std::size_t wanted = std::min(length, room);
+  const std::size_t placed = wanted == 0 ? 0 : ReadAt(file, kMemoryImageHeaderSize, destination.subspan(start, wanted));
+  if (placed < wanted) {
+    complete = false;
+  } else if (placed == length) {
+    complete = true;
+  } else {
+    // The dropped bytes are not read: the image's last byte existing means the file holds them all.
+    std::array<std::uint8_t, 1> last{};
+    complete = ReadAt(file, kMemoryImageHeaderSize + length - 1, last) == 1;
+  }
+  return placed;
+}
+
+[[noreturn]] void FailShortImage(const OpenFile& file, const MemoryImageHeader& header) {
+  Fail(kFileTooShort, file.path().string() + " holds fewer than the " + std::to_string(header.length) +
+                          " image bytes its header gives");
+}
+
+}  // namespace
+
 OpenFile::OpenFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-OpenFile::~OpenFile() { if (fd_ >= 0) ::close(fd_); }
-std::filesystem::path FindDataFile(const std::filesystem::path& directory, std::string_view name) { return directory / name; }
-int FailureCodeForErrno(int) { return 57; }
-void OpenPositionFile(FileTable&, std::string_view, int) {}
-void OpenTextFile(FileTable&, std::string_view, int) {}
+
+OpenFile::~OpenFile() {
+  if (fd_ >= 0) ::close(fd_);  // read-only: closing cannot lose data
+}
+
+std::filesystem::path FindDataFile(const std::filesystem::path& directory, std::string_view name) {
+  const fs::path exact = directory / fs::path(std::string(name));
+  struct stat info {};
+  if (::lstat(exact.c_str(), &info) == 0) return exact;
+  const std::string wanted = exact.filename().string();
+  if (wanted.empty()) return exact;
+  const fs::path folder = exact.parent_path();
+  std::error_code error;
+  fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+  std::string best;
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const std::string candidate = entries->path().filename().string();
+    if (EqualIgnoringAsciiCase(candidate, wanted) && (best.empty() || candidate < best)) best = candidate;
+  }
+  return best.empty() ? exact : folder / best;
+}
+
+int FailureCodeForErrno(int error) {
+  for (const ErrnoCode& entry : kErrnoCodes) {
+    if (entry.error == error) return entry.code;
+  }
+  return kPathFileAccess;
+}
+
+void OpenPositionFile(FileTable& files, std::string_view name, int number) { OpenNumbered(files, name, number); }
+
+void OpenTextFile(FileTable& files, std::string_view name, int number) { OpenNumbered(files, name, number); }
+
 void CloseFile(FileTable& files, int number) { files.open.erase(number); }
+
 void CloseAllFiles(FileTable& files) { files.open.clear(); }
-std::int16_t ReadWordAt(FileTable&, int, long) { return 0; }
-std::int16_t ReadNextWord(FileTable&, int) { return 0; }
-std::optional<std::uint8_t> PeekTextByte(FileTable&, int) { return std::nullopt; }
-void SkipTextByte(FileTable&, int) {}
-void LoadMemoryImage(const FileTable&, std::string_view, Surface&) {}
-std::size_t LoadMemoryImage(const FileTable&, std::string_view, std::span<std::uint8_t>, std::size_t) { return 0; }
+
+std::int16_t ReadWordAt(FileTable& files, int number, long position) {
+  OpenFile& file = FileNumbered(files, number);
+  if (position <= 0) Fail(kBadPosition, "byte position " + std::to_string(position) + " is not 1 or more");
+  return ReadWordFrom(file, static_cast<std::uint64_t>(position) - 1);
+}
+
+std::int16_t ReadNextWord(FileTable& files, int number) {
+  OpenFile& file = FileNumbered(files, number);
+  return ReadWordFrom(file, file.position);
+}
+
+std::optional<std::uint8_t> PeekTextByte(FileTable& files, int number) {
+  OpenFile& file = FileNumbered(files, number);
+  if (!FillTextBuffer(file)) return std::nullopt;
+  return file.buffer[file.bufferStart];
+}
+
+void SkipTextByte(FileTable& files, int number) {
+  OpenFile& file = FileNumbered(files, number);
+  if (FillTextBuffer(file)) ++file.bufferStart;
+}
+
+std::optional<MemoryImageHeader> ParseMemoryImageHeader(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kMemoryImageHeaderSize) return std::nullopt;
+  const auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
+  return MemoryImageHeader{.marker = bytes[0], .segment = word(1), .offset = word(3), .length = word(5)};
+}
+
+void LoadMemoryImage(const FileTable& files, std::string_view name, Surface& surface) {
+  const auto file = OpenDataFile(files.directory, name);
+  const MemoryImageHeader header = ReadMemoryImageHeader(*file);
+  // Only the CGA display memory exists here; an image saved from elsewhere has nowhere to go.
+  const std::span<std::uint8_t> memory =
+      header.segment == kCgaSegment ? std::span<std::uint8_t>(surface.cgaMemory) : std::span<std::uint8_t>();
+  bool complete = false;
+  if (PlaceImageBytes(*file, header, memory, header.offset, complete) > 0) Touch(surface);
+  if (!complete) FailShortImage(*file, header);
+}
+
+std::size_t LoadMemoryImage(const FileTable& files, std::string_view name, std::span<std::uint8_t> destination,
+                            std::size_t start) {
+  const auto file = OpenDataFile(files.directory, name);
+  const MemoryImageHeader header = ReadMemoryImageHeader(*file);
+  bool complete = false;
+  const std::size_t placed = PlaceImageBytes(*file, header, destination, start, complete);
+  if (!complete) FailShortImage(*file, header);
+  return placed;
+}
+
 }  // namespace vorn

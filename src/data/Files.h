@@ -1,12 +1,22 @@
 // The viewer's data files: the open-file table by number, byte-position and text reads, and the
 // memory-image loader. Files are looked up in the game directory whatever the case of their names
-// (the files come from DOS), preferring the exact name. Nothing here writes or creates a file.
+// (the files come from DOS), preferring the exact name. Nothing here writes or creates a file:
+// every open is read-only and never creates; symbolic links are followed, so users may link their
+// game files into place.
 //
-// Failures (thrown as Failure): 53 missing file, 76 missing directory, 55 number already open,
-// 52 number not open, 63 position of 0 or less, 54 memory image shorter than its header says or
-// than 7 bytes, and the system's errors mapped to 57, 64, 67, 68, 70, 71, 72, 75.
+// Failures (thrown as Failure where they are found):
+//   53 the file is missing (also a dangling symbolic link)
+//   76 a directory of its path is missing, or a part of the path is not a directory
+//   55 the number is already open (checked before the file is looked at)
+//   52 the number is not open (reads)
+//   63 ReadWordAt with a position of 0 or less
+//   54 a memory image shorter than 7 bytes or than its header's length; bytes read stay placed
+//   75 the name is a directory (DOS reported opening a directory as a path/file access error)
+//   64 an empty name, a name with a NUL byte, or a name the system rejects (too long, invalid)
+//   and the system's other errors as FailureCodeForErrno maps them (57, 67, 68, 70, 71, 72, 75).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +30,9 @@
 
 namespace vorn {
 
-// An open file, closed when destroyed.
+// An open file, closed when destroyed. Byte-position reads use pread at `position` and never move
+// the descriptor's offset; text reads go through `buffer` with sequential reads. The viewer uses
+// each file in one way only, so the two never meet.
 class OpenFile {
  public:
   OpenFile(int fd, std::filesystem::path path);
@@ -33,7 +45,8 @@ class OpenFile {
 
   // Byte-position reads: the current 0-based position; each read moves it by the bytes it got.
   std::uint64_t position = 0;
-  // Text reads: a small read-ahead buffer.
+  // Text reads: the bytes read ahead, [bufferStart, bufferEnd) not yet taken; `atEnd` once a read
+  // found the physical end.
   std::array<std::uint8_t, 4096> buffer{};
   std::size_t bufferStart = 0;
   std::size_t bufferEnd = 0;
@@ -44,37 +57,42 @@ class OpenFile {
   std::filesystem::path path_;
 };
 
+// The open files by number, and the directory the data files are looked up in.
 struct FileTable {
   std::filesystem::path directory = ".";
   std::map<int, std::unique_ptr<OpenFile>> open;
 };
 
-// The path of a data file: the exact name when it exists, else the first entry of the directory
-// (in byte order of the names) equal to it ignoring ASCII case, else the exact name (which then
-// fails to open with 53).
+// The path of a data file: directory / name when that entry exists (a dangling link counts), else
+// the entry of the directory equal to the last part of `name` ignoring ASCII case (the first in
+// byte order of the names when several match), else directory / name, which then fails to open
+// with 53 or 76. Only the last part of `name` is matched without case.
 std::filesystem::path FindDataFile(const std::filesystem::path& directory, std::string_view name);
 
-// Maps an errno value of open/read to the viewer's failure code.
+// Maps an errno value of open/read/write to the viewer's failure code. ENOENT gives 53: callers
+// that know the directory is missing report 76 themselves.
 int FailureCodeForErrno(int error);
 
+// Open `name` (looked up with FindDataFile in files.directory) as file `number`.
 void OpenPositionFile(FileTable& files, std::string_view name, int number);
 void OpenTextFile(FileTable& files, std::string_view name, int number);
 void CloseFile(FileTable& files, int number);  // a number that is not open is skipped
 void CloseAllFiles(FileTable& files);
 
-// Signed 16-bit little-endian word at the 1-based byte position; bytes past the end count as 0.
+// Signed 16-bit little-endian word at the 1-based byte position; bytes past the end count as 0,
+// and the current position moves to position - 1 plus the bytes that existed.
 std::int16_t ReadWordAt(FileTable& files, int number, long position);
 // The same from the current position.
 std::int16_t ReadNextWord(FileTable& files, int number);
 
 // Text reading for ReadTextItem: the next byte without taking it, and taking it. nullopt at the
-// physical end of the file.
+// physical end of the file (byte 26 is an ordinary byte here). SkipTextByte at the end does nothing.
 std::optional<std::uint8_t> PeekTextByte(FileTable& files, int number);
 void SkipTextByte(FileTable& files, int number);
 
-// The 7-byte header of a memory-image file.
+// The 7-byte header of a memory-image file (words little-endian).
 struct MemoryImageHeader {
-  std::uint8_t marker = 0xFD;
+  std::uint8_t marker = 0xFD;  // FDh from a memory save; never looked at
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
   std::uint16_t length = 0;
@@ -82,9 +100,13 @@ struct MemoryImageHeader {
 inline constexpr std::size_t kMemoryImageHeaderSize = 7;
 inline constexpr std::uint16_t kCgaSegment = 0xB800;
 
-// Header placement: segment B800h is the Cga4 display memory; image byte i goes to offset + i.
-// Bytes that would land outside the 16384 bytes of that memory, or an image saved from another
-// segment, are dropped.
+// Reads the header from the first 7 bytes; nullopt when there are fewer.
+std::optional<MemoryImageHeader> ParseMemoryImageHeader(std::span<const std::uint8_t> bytes);
+
+// Header placement: segment B800h is the Cga4 display memory (surface.cgaMemory); image byte i goes
+// to offset + i. Bytes that would land past its 16384 bytes are dropped, and so is the whole image
+// of a file saved from any other segment (that memory does not exist here); the file must still
+// hold all `length` bytes, or the load fails with 54. Marks the surface changed, also before a 54.
 void LoadMemoryImage(const FileTable& files, std::string_view name, Surface& surface);
 // Explicit placement: image byte i goes to destination[start + i]; bytes past its end are dropped.
 // Returns the number of image bytes placed in the destination (the length, less what was dropped).

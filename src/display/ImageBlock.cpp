@@ -1,7 +1,226 @@
 #include "display/ImageBlock.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "display/Failure.h"
+
 namespace vorn {
-std::size_t ImageBlockSize(DisplayMode, int, int) { return 0; }
-void PutImage(Surface&, int, int, std::span<const std::uint8_t>, PutAction) {}
-void StoreImage(Surface&, int, int, int, int, std::span<std::uint8_t>) {}
+namespace {
+
+using Wide = std::int64_t;
+
+constexpr std::size_t kHeaderBytes = 4;
+
+int BitsPerPixel(DisplayMode mode) { return mode == DisplayMode::Cga4 ? 2 : 1; }
+int Planes(DisplayMode mode) { return mode == DisplayMode::Ega16 ? 4 : 1; }
+
+void RequireGraphics(const Surface& surface, const char* operation) {
+  if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, std::string(operation) + " in text mode");
+}
+
+std::uint16_t ReadWord(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+void WriteWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// The action is a template argument so that the row loops carry no switch.
+template <PutAction action>
+std::uint8_t Combine(std::uint8_t d, std::uint8_t s) {
+  switch (action) {
+    case PutAction::Or: return static_cast<std::uint8_t>(d | s);
+    case PutAction::And: return static_cast<std::uint8_t>(d & s);
+    case PutAction::InvertedCopy: return static_cast<std::uint8_t>(~s);
+    case PutAction::Copy: return s;
+    case PutAction::ExclusiveOr: return static_cast<std::uint8_t>(d ^ s);
+  }
+  return d;
+}
+
+// The same on eight Ega16 pixels at once, one colour byte each.
+template <PutAction action>
+std::uint64_t Combine8(std::uint64_t d, std::uint64_t s) {
+  switch (action) {
+    case PutAction::Or: return d | s;
+    case PutAction::And: return d & s;
+    case PutAction::InvertedCopy: return s ^ 0x0F0F0F0F0F0F0F0FULL;
+    case PutAction::Copy: return s;
+    case PutAction::ExclusiveOr: return d ^ s;
+  }
+  return d;
+}
+
+// A plane byte spread over eight pixel bytes: byte i (in memory order) is bit 7 - i of the plane
+// byte, the leftmost pixel first.
+constexpr std::array<std::uint64_t, 256> MakePlaneSpread() {
+  std::array<std::uint64_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    std::array<std::uint8_t, 8> pixels{};
+    for (int i = 0; i < 8; ++i) pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((v >> (7 - i)) & 1);
+    table[static_cast<std::size_t>(v)] = std::bit_cast<std::uint64_t>(pixels);
+  }
+  return table;
+}
+constexpr std::array<std::uint64_t, 256> kPlaneSpread = MakePlaneSpread();
+
+// Cga4: each block row is shifted into the page's byte grid and combined a byte at a time; the
+// masks keep the page pixels left of x, right of the block's last column, and under a row's unused
+// low bits.
+template <PutAction action>
+void PutCgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowBytes, const std::uint8_t* rows) {
+  const int shift = 2 * (x & 3);
+  const int firstByte = x >> 2;
+  const int lastByte = (x + w - 1) >> 2;
+  const int count = lastByte - firstByte + 1;
+  const auto headMask = static_cast<std::uint8_t>(0xFF >> shift);
+  const auto tailMask = static_cast<std::uint8_t>(0xFF << (6 - 2 * ((x + w - 1) & 3)));
+  for (int r = 0; r < h; ++r) {
+    const std::uint8_t* src = rows + static_cast<std::size_t>(r) * rowBytes;
+    std::uint8_t* dst = surface.cgaMemory.data() + CgaByteOffset(x, y + r);
+    // Source bits for page byte j: the tail of block byte j - 1 and the head of block byte j. Only
+    // block bytes 0 ... count - 1 with index < rowBytes exist; the rest count as 0 and are masked.
+    unsigned carry = 0;
+    for (int j = 0; j < count; ++j) {
+      const unsigned cur = static_cast<std::size_t>(j) < rowBytes ? src[j] : 0u;
+      const auto s = static_cast<std::uint8_t>(((carry << 8 | cur) >> shift) & 0xFF);
+      carry = cur;
+      std::uint8_t mask = 0xFF;
+      if (j == 0) mask &= headMask;
+      if (j == count - 1) mask &= tailMask;
+      const std::uint8_t d = dst[j];
+      dst[j] = static_cast<std::uint8_t>((d & ~mask) | (Combine<action>(d, s) & mask));
+    }
+  }
+}
+
+// Ega16: eight pixels at a time from the four plane bytes of one byte column.
+template <PutAction action>
+void PutEgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowBytes, const std::uint8_t* rows) {
+  std::uint8_t* page = EgaPage(surface, surface.drawPage).data();
+  for (int r = 0; r < h; ++r) {
+    const std::uint8_t* planes = rows + static_cast<std::size_t>(r) * 4 * rowBytes;
+    std::uint8_t* dst = page + static_cast<std::size_t>((y + r) * kScreenWidth + x);
+    for (int i = 0; i < w; i += 8) {
+      const std::size_t b = static_cast<std::size_t>(i) / 8;
+      const std::uint64_t s = kPlaneSpread[planes[b]] | kPlaneSpread[planes[rowBytes + b]] << 1 |
+                              kPlaneSpread[planes[2 * rowBytes + b]] << 2 |
+                              kPlaneSpread[planes[3 * rowBytes + b]] << 3;
+      std::uint64_t d = 0;
+      if (w - i >= 8) {
+        std::memcpy(&d, dst + i, 8);
+        d = Combine8<action>(d, s);
+        std::memcpy(dst + i, &d, 8);
+      } else {  // the last pixels of a row whose width is not a multiple of 8
+        const auto n = static_cast<std::size_t>(w - i);
+        std::memcpy(&d, dst + i, n);
+        d = Combine8<action>(d, s);
+        std::memcpy(dst + i, &d, n);
+      }
+    }
+  }
+}
+
+template <PutAction action>
+void PutRows(Surface& surface, int x, int y, int w, int h, std::size_t rowBytes, const std::uint8_t* rows) {
+  if (surface.mode == DisplayMode::Cga4) {
+    PutCgaRows<action>(surface, x, y, w, h, rowBytes, rows);
+  } else {
+    PutEgaRows<action>(surface, x, y, w, h, rowBytes, rows);
+  }
+}
+
+}  // namespace
+
+std::size_t ImageBlockSize(DisplayMode mode, int width, int height) {
+  const auto rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(BitsPerPixel(mode)) + 7) / 8;
+  return kHeaderBytes + static_cast<std::size_t>(height) * static_cast<std::size_t>(Planes(mode)) * rowBytes;
+}
+
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action) {
+  RequireGraphics(surface, "image put");
+  if (block.size() < kHeaderBytes) Fail(kBadRequest, "image block shorter than its header");
+  const std::uint16_t widthBits = ReadWord(block, 0);
+  const int h = ReadWord(block, 2);
+  const int w = widthBits / BitsPerPixel(surface.mode);
+  if (x < 0 || y < 0 || Wide{x} + w - 1 > kScreenWidth - 1 || Wide{y} + h - 1 > kScreenHeight - 1) {
+    Fail(kBadRequest, "image block of " + std::to_string(w) + " x " + std::to_string(h) + " at (" +
+                          std::to_string(x) + ", " + std::to_string(y) + ") leaves the screen");
+  }
+  const std::size_t rowBytes = (std::size_t{widthBits} + 7) / 8;
+  const std::size_t needed = kHeaderBytes + static_cast<std::size_t>(h) * Planes(surface.mode) * rowBytes;
+  if (needed > block.size()) {
+    Fail(kBadRequest, "image block of " + std::to_string(needed) + " bytes with only " +
+                          std::to_string(block.size()) + " left");
+  }
+  if (w > 0 && h > 0) {
+    const std::uint8_t* rows = block.data() + kHeaderBytes;
+    switch (action) {
+      case PutAction::Or: PutRows<PutAction::Or>(surface, x, y, w, h, rowBytes, rows); break;
+      case PutAction::And: PutRows<PutAction::And>(surface, x, y, w, h, rowBytes, rows); break;
+      case PutAction::InvertedCopy: PutRows<PutAction::InvertedCopy>(surface, x, y, w, h, rowBytes, rows); break;
+      case PutAction::Copy: PutRows<PutAction::Copy>(surface, x, y, w, h, rowBytes, rows); break;
+      case PutAction::ExclusiveOr: PutRows<PutAction::ExclusiveOr>(surface, x, y, w, h, rowBytes, rows); break;
+      default: Fail(kBadRequest, "image put action " + std::to_string(static_cast<int>(action)));
+    }
+    Touch(surface);
+  }
+  surface.pen.x = static_cast<std::int16_t>(x);
+  surface.pen.y = static_cast<std::int16_t>(y);
+}
+
+void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std::uint8_t> destination) {
+  RequireGraphics(surface, "image store");
+  const Wide left = std::min(x1, x2);
+  const Wide top = std::min(y1, y2);
+  const Wide w = Wide{std::max(x1, x2)} - left + 1;
+  const Wide h = Wide{std::max(y1, y2)} - top + 1;
+  const int bitsPerPixel = BitsPerPixel(surface.mode);
+  const int planes = Planes(surface.mode);
+  // The header keeps width in bits and height in 16 bits each; a wider or taller rectangle has no
+  // block to go into.
+  if (w * bitsPerPixel > 0xFFFF || h > 0xFFFF) {
+    Fail(kBadRequest, "rectangle of " + std::to_string(w) + " x " + std::to_string(h) + " too large for a block");
+  }
+  const auto rowBytes = static_cast<std::size_t>((w * bitsPerPixel + 7) / 8);
+  const std::size_t needed = kHeaderBytes + static_cast<std::size_t>(h) * static_cast<std::size_t>(planes) * rowBytes;
+  if (needed > destination.size()) {
+    Fail(kBadRequest, "stored rectangle needs " + std::to_string(needed) + " bytes, " +
+                          std::to_string(destination.size()) + " available");
+  }
+  WriteWord(destination, 0, static_cast<std::uint16_t>(w * bitsPerPixel));
+  WriteWord(destination, 2, static_cast<std::uint16_t>(h));
+  const std::span<std::uint8_t> rows = destination.subspan(kHeaderBytes, needed - kHeaderBytes);
+  std::fill(rows.begin(), rows.end(), std::uint8_t{0});
+  // Only the on-screen part of the rectangle is read; everything else stays colour 0.
+  const Wide xFrom = std::max<Wide>(left, 0);
+  const Wide xTo = std::min<Wide>(left + w - 1, kScreenWidth - 1);
+  const Wide yFrom = std::max<Wide>(top, 0);
+  const Wide yTo = std::min<Wide>(top + h - 1, kScreenHeight - 1);
+  for (Wide py = yFrom; py <= yTo; ++py) {
+    const auto rowStart = static_cast<std::size_t>(py - top) * static_cast<std::size_t>(planes) * rowBytes;
+    for (Wide px = xFrom; px <= xTo; ++px) {
+      const std::uint8_t colour = GetPixel(surface, static_cast<int>(px), static_cast<int>(py));
+      const auto i = static_cast<std::size_t>(px - left);
+      if (surface.mode == DisplayMode::Cga4) {
+        rows[rowStart + i / 4] |= static_cast<std::uint8_t>(colour << (6 - 2 * (i % 4)));
+      } else {
+        for (int p = 0; p < 4; ++p) {
+          if ((colour >> p) & 1) {
+            rows[rowStart + static_cast<std::size_t>(p) * rowBytes + i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+          }
+        }
+      }
+    }
+  }
+  surface.pen.x = static_cast<std::int16_t>(x2);
+  surface.pen.y = static_cast<std::int16_t>(y2);
+}
+
 }  // namespace vorn

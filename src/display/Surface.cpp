@@ -176,16 +176,23 @@ void FillRun(Surface& surface, int x1, int x2, int y, std::uint8_t colour) {
     auto& page = surface.egaPages[static_cast<std::size_t>(surface.drawPage)];
     std::memset(page.data() + y * kScreenWidth + x1, colour, static_cast<std::size_t>(x2 - x1 + 1));
   } else {
-    // Partial bytes at either end pixel by pixel, whole bytes of four pixels in between.
-    int x = x1;
-    for (; x <= x2 && (x & 3) != 0; ++x) PutPixel(surface, x, y, colour);
-    const std::uint8_t fourPixels = static_cast<std::uint8_t>((colour & 3) * 0x55);
-    if (x + 3 <= x2) {
-      const int whole = (x2 + 1 - x) / 4;
-      std::memset(surface.cgaMemory.data() + CgaByteOffset(x, y), fourPixels, static_cast<std::size_t>(whole));
-      x += 4 * whole;
+    // Masked bytes at either end, whole bytes of four pixels in between.
+    std::uint8_t* row = surface.cgaMemory.data() + CgaByteOffset(0, y);
+    const auto fourPixels = static_cast<std::uint8_t>((colour & 3) * 0x55);
+    const int first = x1 >> 2;
+    const int last = x2 >> 2;
+    const auto headMask = static_cast<std::uint8_t>(0xFF >> (2 * (x1 & 3)));
+    const auto tailMask = static_cast<std::uint8_t>(0xFF << (6 - 2 * (x2 & 3)));
+    const auto blend = [&](int at, std::uint8_t mask) {
+      row[at] = static_cast<std::uint8_t>((row[at] & ~mask) | (fourPixels & mask));
+    };
+    if (first == last) {
+      blend(first, static_cast<std::uint8_t>(headMask & tailMask));
+    } else {
+      blend(first, headMask);
+      std::memset(row + first + 1, fourPixels, static_cast<std::size_t>(last - first - 1));
+      blend(last, tailMask);
     }
-    for (; x <= x2; ++x) PutPixel(surface, x, y, colour);
   }
   Touch(surface);
 }

@@ -1,9 +1,171 @@
 #include "text/Font.h"
 
+#include <charconv>
+#include <string>
+
+#include "display/Failure.h"
+
 namespace vorn {
-std::optional<std::string_view> FindGlyph(const GlyphTable&, char) { return std::nullopt; }
-std::string FormatNumber(long number) { return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number); }
-std::string ReadTextItem(FileTable&, int) { return {}; }
-void ReadGlyphFile(FileTable&, int, GlyphTable&) {}
-void DrawText(Surface&, StrokeState&, const GlyphTable&, int, int, std::string_view, int) {}
+namespace {
+
+struct BuiltInGlyph {
+  char character;
+  std::string_view strokes;
+};
+
+// Digits and marks built into the font; the digit 5 is not here, it borrows the letter s.
+constexpr BuiltInGlyph kBuiltInGlyphTable[] = {
+    {'0', "nr4d4r4u4g3br5bu3"},
+    {'1', "br2d4bu4br3"},
+    {'2', "r4d2l4d2r4bu4br2"},
+    {'3', "r4d2l2r2d2l4br6bu4"},
+    {'4', "d2r4u2d4br2bu4"},
+    {'6', "d4r4u2l4u2r4br2"},
+    {'7', "r4g2d2br4bu4"},
+    {'8', "d4r4u2l4u2r4d2br2bu2"},
+    {'9', "r4l4d2r4u2d4br2bu4"},
+    {':', "br2dbdbddbu4br4"},
+    {'/', "br4g4br6bu4"},
+    {'_', "bd4r4br2bu4"},
+    {'.', "bd3br2dbr4bu4"},
+    {'&', "br4bd2h2lgfrf2bhglhbr6bu3"},
+    {'@', "bder2fd2gl3uerdbr4bu3"},
+};
+
+constexpr std::size_t kLetterSlotOfS = 's' - 'a';
+
+void AppendNumber(std::string& out, long number) {
+  if (number >= 0) out += ' ';
+  char digits[24];
+  // to_chars writes the minus sign itself and copes with the most negative long.
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, result.ptr);
+}
+
+// The end of a glyph file: its physical end or the first byte 26 (the DOS end-of-file mark).
+constexpr std::uint8_t kEndOfFileMark = 26;
+
+std::optional<std::uint8_t> PeekItemByte(FileTable& files, int number) {
+  const auto byte = PeekTextByte(files, number);
+  if (byte && *byte == kEndOfFileMark) return std::nullopt;
+  return byte;
+}
+
+std::string FilePathText(const FileTable& files, int number) {
+  const auto it = files.open.find(number);
+  return it == files.open.end() ? "file " + std::to_string(number) : it->second->path().string();
+}
+
+}  // namespace
+
+std::optional<std::string_view> FindGlyph(const GlyphTable& glyphs, char c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (c >= 'a' && c <= 'z') {
+    if (c == 'q' || c == 'z' || !glyphs.hasLetters) return std::nullopt;
+    return std::string_view(glyphs.letters[static_cast<std::size_t>(c - 'a')]);
+  }
+  if (c == '5') {
+    if (!glyphs.hasLetters) return std::nullopt;
+    return std::string_view(glyphs.letters[kLetterSlotOfS]);
+  }
+  for (const BuiltInGlyph& g : kBuiltInGlyphTable) {
+    if (g.character == c) return g.strokes;
+  }
+  return std::nullopt;
+}
+
+std::string FormatNumber(long number) {
+  std::string text;
+  AppendNumber(text, number);
+  return text;
+}
+
+std::string ReadTextItem(FileTable& files, int number) {
+  auto byte = PeekItemByte(files, number);
+  while (byte && *byte == ' ') {
+    SkipTextByte(files, number);
+    byte = PeekItemByte(files, number);
+  }
+  if (!byte) Fail(kInputPastEnd, "input past the end of " + FilePathText(files, number));
+
+  std::string item;
+  if (*byte == '"') {
+    SkipTextByte(files, number);
+    for (byte = PeekItemByte(files, number); byte && *byte != '"'; byte = PeekItemByte(files, number)) {
+      item += static_cast<char>(*byte);
+      SkipTextByte(files, number);
+    }
+    if (byte) SkipTextByte(files, number);  // the closing quote
+    byte = PeekItemByte(files, number);
+    while (byte && *byte == ' ') {
+      SkipTextByte(files, number);
+      byte = PeekItemByte(files, number);
+    }
+    if (byte && *byte == ',') {
+      SkipTextByte(files, number);
+    } else if (byte && *byte == '\r') {
+      SkipTextByte(files, number);
+      if (PeekItemByte(files, number) == '\n') SkipTextByte(files, number);
+    }
+    // Only blanks and tabs ahead of the text go, and blanks were skipped before the quote; a
+    // quoted item keeps everything between its quotes.
+    return item;
+  }
+
+  bool afterLineFeed = false;
+  for (; byte; byte = PeekItemByte(files, number)) {
+    const std::uint8_t b = *byte;
+    SkipTextByte(files, number);
+    if (b == ',') break;
+    if (b == '\r') {
+      if (afterLineFeed) {
+        // A carriage return after line feeds is part of a broken line end, not the item's end.
+        afterLineFeed = false;
+        continue;
+      }
+      if (PeekItemByte(files, number) == '\n') SkipTextByte(files, number);
+      break;
+    }
+    afterLineFeed = b == '\n';
+    if (b == '\n' || b == 0) continue;
+    item += static_cast<char>(b);
+  }
+  const std::size_t first = item.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::size_t last = item.find_last_not_of(' ');
+  return item.substr(first, last + 1 - first);
+}
+
+void ReadGlyphFile(FileTable& files, int number, GlyphTable& glyphs) {
+  for (std::string& slot : glyphs.letters) slot = ReadTextItem(files, number);
+}
+
+void DrawText(Surface& surface, StrokeState& state, const GlyphTable& glyphs, int x, int y, std::string_view text,
+              int colour) {
+  // One buffer for every string of the call: the interpreter sees exactly "c" + number, then
+  // "bm" + cell x + "," + y (+ glyph) per cell.
+  std::string strokes = "c";
+  AppendNumber(strokes, colour);
+  DrawStrokes(surface, state, strokes);
+
+  std::string yPart = ",";
+  AppendNumber(yPart, y);
+  const long long n = static_cast<long long>(text.size());
+  for (long long i = 1; i <= n; ++i) {
+    char c = text[static_cast<std::size_t>(i - 1)];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const long cellX = static_cast<long>(6 * i - 6 + x);
+    std::optional<std::string_view> glyph;
+    if (c != ' ') {
+      glyph = FindGlyph(glyphs, c);
+      if (!glyph) continue;  // no glyph: an empty cell, the pen stays
+    }
+    strokes.assign("bm");
+    AppendNumber(strokes, cellX);
+    strokes += yPart;
+    if (glyph) strokes += *glyph;
+    DrawStrokes(surface, state, strokes);
+  }
+}
+
 }  // namespace vorn

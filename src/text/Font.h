@@ -15,10 +15,13 @@ namespace vorn {
 
 struct GlyphTable {
   std::array<std::string, 26> letters;  // a ... z, as read from the glyph file
+  // False when no glyph file was read (a tool run without a game): letters, and the digit 5 that
+  // borrows the letter s, then have no glyph instead of an empty one.
+  bool hasLetters = true;
 };
 
 // The glyph of a character (A to Z looked up as a to z); nullopt for q, z, the blank and every
-// character without a glyph. The view points into `glyphs` or into the built-in table.
+// character without a glyph (the letters and 5 also when !glyphs.hasLetters). The view points into `glyphs` or into the built-in table.
 std::optional<std::string_view> FindGlyph(const GlyphTable& glyphs, char c);
 
 // One blank for zero or more (a minus sign for a negative number), then the decimal digits.

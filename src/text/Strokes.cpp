@@ -1,8 +1,292 @@
 #include "text/Strokes.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/Failure.h"
+#include "display/Lines.h"
+
 namespace vorn {
+namespace {
+
+constexpr int kEnd = -1;  // what Fetch returns once the string is used up
+
+// The read position in one string. Fetch skips blanks and tabs and turns a ... z into A ... Z;
+// GiveBack returns the character Fetch took last, so that it is read again.
+struct StrokeReader {
+  std::string_view text;
+  std::size_t position = 0;
+  std::size_t lastStart = 0;
+};
+
+int Fetch(StrokeReader& reader) {
+  while (reader.position < reader.text.size()) {
+    const auto c = static_cast<unsigned char>(reader.text[reader.position]);
+    if (c == ' ' || c == '\t') {
+      ++reader.position;
+      continue;
+    }
+    reader.lastStart = reader.position;
+    ++reader.position;
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+  }
+  reader.lastStart = reader.position;
+  return kEnd;
+}
+
+void GiveBack(StrokeReader& reader) { reader.position = reader.lastStart; }
+
+bool IsLetter(int c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void FailAt(const StrokeReader& reader, const char* why) {
+  Fail(kBadRequest, std::string("stroke string \"") + std::string(reader.text) + "\" at character " +
+                        std::to_string(reader.lastStart + 1) + ": " + why);
+}
+
+// A number whose first character `c` has already been fetched. Up to four digits; a fifth is
+// accepted only as the last thing in the string.
+std::int32_t ReadNumber(StrokeReader& reader, int c) {
+  bool negative = false;
+  while (c == '+' || c == '-') {
+    if (c == '-') negative = !negative;
+    c = Fetch(reader);
+  }
+  std::int32_t value = 0;
+  int digits = 0;
+  while (IsDigit(c)) {
+    value = value * 10 + (c - '0');
+    if (++digits == 5) {
+      if (Fetch(reader) != kEnd) FailAt(reader, "a number goes on after its fifth digit");
+      return negative ? -value : value;
+    }
+    c = Fetch(reader);
+  }
+  if (c != kEnd && c != ';') GiveBack(reader);
+  return negative ? -value : value;
+}
+
+// The number after U ... H, C and S: none when the string ends or a letter follows.
+std::optional<std::int32_t> ReadOptionalNumber(StrokeReader& reader) {
+  const int c = Fetch(reader);
+  if (c == kEnd) return std::nullopt;
+  if (IsLetter(c)) {
+    GiveBack(reader);
+    return std::nullopt;
+  }
+  return ReadNumber(reader, c);
+}
+
+// The two numbers of M and P around their comma.
+struct NumberPair {
+  std::int32_t first;
+  std::int32_t second;
+};
+
+NumberPair ReadNumberPair(StrokeReader& reader, int first, char command) {
+  const std::int32_t a = ReadNumber(reader, first);
+  if (Fetch(reader) != ',') FailAt(reader, command == 'M' ? "M without its comma" : "P without its comma");
+  const int c = Fetch(reader);
+  if (c == kEnd) FailAt(reader, command == 'M' ? "M without its second number" : "P without its second number");
+  return {a, ReadNumber(reader, c)};
+}
+
+std::int64_t Scaled(const StrokeState& state, std::int64_t units) {
+  return state.scale == 0 ? units : units * state.scale / 4;
+}
+
+// Points beyond the 16-bit range are held at its edge: the cursor stays a valid signed 16-bit
+// position, and a stroke toward such a point is drawn to the edge point.
+std::int16_t ClampCoordinate(std::int64_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+struct Prefixes {
+  bool blank = false;
+  bool returnAfter = false;
+};
+
+void Move(Surface& surface, Prefixes& prefixes, std::int64_t targetX, std::int64_t targetY) {
+  const std::int16_t x = ClampCoordinate(targetX);
+  const std::int16_t y = ClampCoordinate(targetY);
+  if (!prefixes.blank) TraceSolidSegment(surface, x, y, surface.pen.x, surface.pen.y);
+  if (!prefixes.returnAfter) {
+    surface.pen.x = x;
+    surface.pen.y = y;
+  }
+  prefixes = {};
+}
+
+struct Direction {
+  char letter;
+  int dx;
+  int dy;
+};
+constexpr Direction kDirections[] = {
+    {'U', 0, -1}, {'D', 0, 1}, {'L', -1, 0}, {'R', 1, 0}, {'E', 1, -1}, {'F', 1, 1}, {'G', -1, 1}, {'H', -1, -1},
+};
+
+const Direction* FindDirection(int c) {
+  for (const Direction& d : kDirections) {
+    if (d.letter == c) return &d;
+  }
+  return nullptr;
+}
+
+// One pending row stretch of the fill: columns left ... right of row y, reached going `step`
+// (-1 up, +1 down) from the row it came from.
+struct Stretch {
+  std::int16_t left;
+  std::int16_t right;
+  std::int16_t y;
+  std::int8_t step;
+};
+
+class FillWork {
+ public:
+  explicit FillWork(std::size_t limit) : limit_(limit) {}
+
+  void Add(int left, int right, int y, int step) {
+    if (y < 0 || y >= kScreenHeight || left > right) return;
+    if (pending_.size() >= limit_) {
+      Fail(kFillOverflow, "area fill: more than " + std::to_string(limit_) + " row stretches pending");
+    }
+    pending_.push_back({static_cast<std::int16_t>(left), static_cast<std::int16_t>(right),
+                        static_cast<std::int16_t>(y), static_cast<std::int8_t>(step)});
+  }
+  bool Empty() const { return pending_.empty(); }
+  Stretch Take() {
+    const Stretch s = pending_.back();
+    pending_.pop_back();
+    return s;
+  }
+
+ private:
+  std::size_t limit_;
+  std::vector<Stretch> pending_;
+};
+
+// Paints columns left ... right of row y; true when at least one of them was not `fill` before.
+bool PaintRun(Surface& surface, int left, int right, int y, std::uint8_t fill) {
+  bool changed = false;
+  for (int x = left; x <= right && !changed; ++x) changed = GetPixel(surface, x, y) != fill;
+  if (changed) FillRun(surface, left, right, y, fill);
+  return changed;
+}
+
+}  // namespace
+
 void ResetStrokeState(StrokeState& state) { state.scale = 0; }
-void AttachStrokeState(Surface& surface, StrokeState& state) { surface.hooks.resetStrokeState = [&state] { ResetStrokeState(state); }; }
-void DrawStrokes(Surface&, StrokeState&, std::string_view) {}
-void FillRegion(Surface&, const StrokeState&, int, int) {}
+
+void AttachStrokeState(Surface& surface, StrokeState& state) {
+  surface.hooks.resetStrokeState = [&state] { ResetStrokeState(state); };
+}
+
+void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int borderColour) {
+  if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, "area fill in text mode");
+  SetDrawingColour(surface, fillColour);
+  const std::uint8_t fill = surface.pen.colour;
+  const std::uint8_t border = ClampColour(surface.mode, borderColour);
+  const int startX = surface.pen.x;
+  const int startY = surface.pen.y;
+  if (!OnScreen(startX, startY) || GetPixel(surface, startX, startY) == border) return;
+
+  const auto open = [&](int x, int y) { return GetPixel(surface, x, y) != border; };
+  FillWork work(state.fillWorkLimit);
+
+  int left = startX;
+  int right = startX;
+  while (left > 0 && open(left - 1, startY)) --left;
+  while (right < kScreenWidth - 1 && open(right + 1, startY)) ++right;
+  PaintRun(surface, left, right, startY, fill);
+  work.Add(left, right, startY - 1, -1);
+  work.Add(left, right, startY + 1, 1);
+
+  while (!work.Empty()) {
+    const Stretch s = work.Take();
+    const int y = s.y;
+    int x = s.left;
+    while (x <= s.right) {
+      if (!open(x, y)) {
+        ++x;
+        continue;
+      }
+      int runLeft = x;
+      while (runLeft > 0 && open(runLeft - 1, y)) --runLeft;
+      int runRight = x;
+      while (runRight < kScreenWidth - 1 && open(runRight + 1, y)) ++runRight;
+      // A run that was all fill colour already carries nothing on. When the fill and border
+      // colours differ, painted pixels stay open, and this is what makes such a fill end: every
+      // stretch added is paid for by at least one pixel changed for good.
+      if (PaintRun(surface, runLeft, runRight, y, fill)) {
+        work.Add(runLeft, runRight, y + s.step, s.step);
+        // The row it came from was covered over the stretch and one pixel either side (the
+        // stretch's neighbours there are border or already painted).
+        if (runLeft <= s.left - 2) work.Add(runLeft, s.left - 2, y - s.step, -s.step);
+        if (runRight >= s.right + 2) work.Add(s.right + 2, runRight, y - s.step, -s.step);
+      }
+      x = runRight + 2;
+    }
+  }
+}
+
+void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes) {
+  if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, "stroke string run in text mode");
+  StrokeReader reader{strokes};
+  Prefixes prefixes;
+  for (;;) {
+    const int command = Fetch(reader);
+    if (command == kEnd) return;
+    if (const Direction* d = FindDirection(command)) {
+      const std::int64_t n = ReadOptionalNumber(reader).value_or(1);
+      Move(surface, prefixes, surface.pen.x + Scaled(state, d->dx * n), surface.pen.y + Scaled(state, d->dy * n));
+      continue;
+    }
+    switch (command) {
+      case 'M': {
+        const int first = Fetch(reader);
+        if (first == kEnd) FailAt(reader, "M at the end of the string");
+        const NumberPair p = ReadNumberPair(reader, first, 'M');
+        if (first == '+' || first == '-') {
+          Move(surface, prefixes, surface.pen.x + Scaled(state, p.first), surface.pen.y + Scaled(state, p.second));
+        } else {
+          Move(surface, prefixes, p.first, p.second);
+        }
+        break;
+      }
+      case 'B':
+        prefixes.blank = true;
+        break;
+      case 'N':
+        prefixes.returnAfter = true;
+        break;
+      case 'C': {
+        const auto n = ReadOptionalNumber(reader);
+        if (!n) FailAt(reader, "C without a number");
+        SetDrawingColour(surface, *n);
+        break;
+      }
+      case 'S': {
+        const auto n = ReadOptionalNumber(reader);
+        if (!n) FailAt(reader, "S without a number");
+        if (*n < 1 || *n > 255) FailAt(reader, "S outside 1 ... 255");
+        state.scale = static_cast<std::uint8_t>(*n);
+        break;
+      }
+      case 'P': {
+        const int first = Fetch(reader);
+        if (first == kEnd) FailAt(reader, "P at the end of the string");
+        const NumberPair p = ReadNumberPair(reader, first, 'P');
+        FillRegion(surface, state, p.first, p.second);
+        break;
+      }
+      default:
+        FailAt(reader, "not a command letter");
+    }
+  }
+}
+
 }  // namespace vorn

@@ -16,9 +16,13 @@
 
 namespace vorn {
 
-// Pending row stretches no fill of a 320 x 200 page comes near in practice; each stretch is a few
-// bytes, so the bound costs little.
-inline constexpr std::size_t kDefaultFillWorkLimit = 16384;
+// No fill of a 320 x 200 page can have more stretches pending than this. A stretch is added only
+// for a run that has just changed at least one pixel to the fill colour (or for the two rows next to
+// the start run), and each run adds at most three: the row beyond and the two overhangs back. A
+// pixel changes to the fill colour at most once, so a whole fill adds at most 3 * 64000 + 2
+// stretches in all, pending or not. The list grows on demand; a stretch is 8 bytes, so even this
+// worst case stays under 1.6 MB, and ordinary fills of the artwork keep a few dozen pending.
+inline constexpr std::size_t kDefaultFillWorkLimit = 3 * static_cast<std::size_t>(kScreenPixels) + 2;
 
 struct StrokeState {
   std::uint8_t scale = 0;  // 0 is unset and acts as 4: one unit, one pixel

@@ -1,8 +1,197 @@
 #include "viewer/Flow.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/Files.h"
+#include "display/Failure.h"
+#include "text/Font.h"
+#include "text/Strokes.h"
+#include "viewer/RoomPanel.h"
+#include "viewer/RoomView.h"
+#include "viewer/TitleScreens.h"
 #include "viewer/Viewer.h"
 
 namespace vorn {
-int RunViewer(Surface&, Keyboard&, Clock&, const std::filesystem::path&) { return 0; }
-void DrawRoomPicture(Viewer&) {}
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view kEscapeKey = "\x1b"sv;
+
+enum class RoomAction { NextRoom, PreviousRoom, FlipHiddenWalls, FlipWalkThroughWalls, Leave };
+
+struct RoomKey {
+  std::string_view text;
+  RoomAction action;
+};
+
+// Keys are compared as whole texts: an extended key is a zero byte and its scan code, so "M" typed
+// as a letter is not the right arrow.
+constexpr std::array<RoomKey, 7> RoomKeyTable{{
+    {"\0M"sv, RoomAction::NextRoom},      // right arrow, scan code 77
+    {"\0P"sv, RoomAction::NextRoom},      // down arrow, 80
+    {"\0K"sv, RoomAction::PreviousRoom},  // left arrow, 75
+    {"\0H"sv, RoomAction::PreviousRoom},  // up arrow, 72
+    {"1"sv, RoomAction::FlipHiddenWalls},
+    {"2"sv, RoomAction::FlipWalkThroughWalls},
+    {kEscapeKey, RoomAction::Leave},
+}};
+
+// Polls without pausing until a key of the table arrives; every other key is dropped.
+RoomAction WaitForRoomKey(Keyboard& keyboard) {
+  for (;;) {
+    const std::string key = keyboard.PollKey();
+    for (const RoomKey& entry : RoomKeyTable) {
+      if (key == entry.text) return entry.action;
+    }
+  }
+}
+
+void ApplyRoomAction(ViewerState& state, RoomAction action) {
+  switch (action) {
+    case RoomAction::NextRoom:
+      state.room = state.room < kRoomCount ? state.room + 1 : 1;
+      break;
+    case RoomAction::PreviousRoom:
+      state.room = state.room > 1 ? state.room - 1 : kRoomCount;
+      break;
+    case RoomAction::FlipHiddenWalls:
+      state.showHiddenWalls = state.showHiddenWalls == 0 ? 1 : 0;
+      break;
+    case RoomAction::FlipWalkThroughWalls:
+      state.hideWalkThroughWalls = state.hideWalkThroughWalls == 0 ? 1 : 0;
+      break;
+    case RoomAction::Leave:
+      break;
+  }
+}
+
+void StartUp(Viewer& viewer) {
+  ClearScreen(viewer.surface);
+  OpenPositionFile(viewer.files, "VORN.ROO", kRoomFile);
+  OpenTextFile(viewer.files, "vorn.dat", kGlyphFile);
+  ReadGlyphFile(viewer.files, kGlyphFile, viewer.glyphs);
+  SetDisplayMode(viewer.surface, DisplayMode::Cga4);
+  SelectPalette(viewer.surface, 0);
+  LoadMemoryImage(viewer.files, "VORN.TIT", viewer.surface);
+}
+
+// Returns when Esc is read; the keys that change the picture flush the keyboard first, so a held
+// key moves one step per redraw however fast it repeats.
+void RunRoomLoop(Viewer& viewer, const RoomShownHook& roomShown) {
+  for (;;) {
+    DrawRoomPicture(viewer);
+    if (roomShown) roomShown(viewer);
+    const RoomAction action = WaitForRoomKey(viewer.keyboard);
+    if (action == RoomAction::Leave) return;
+    viewer.keyboard.FlushKeyboard();
+    ApplyRoomAction(viewer.state, action);
+  }
+}
+
+int ShowExitScreen(Viewer& viewer) {
+  CloseFile(viewer.files, kRoomFile);
+  CloseFile(viewer.files, kGlyphFile);
+  SetDisplayMode(viewer.surface, DisplayMode::Text80);
+  const std::array<std::string_view, 7> lines{
+      ""sv, ""sv, "Feel free to send suggestions or report bugs to:"sv, ContactEmail(), ""sv,
+      "Or pay a visit to our site at:"sv, WebAddress(),
+  };
+  for (const std::string_view line : lines) PrintLine(viewer.surface, line);
+  return 0;
+}
+
+std::vector<std::string> FailureLines(int code) {
+  if (code == kFileNotFound) {
+    return {"Vorn.tit, Vorn.dat, Vorn.cga, Vorn.ega and/or Vorn.roo haven't been detected.",
+            "Please make sure you've put this program in your Bellomarti directory."};
+  }
+  return {"Oops, something went wrong and it's probably my fault.",
+          "E-mail me at " + std::string(ContactEmail()) + " and",
+          "report this number: " + FormatNumber(code) + " so I can fix it.", "Thanks"};
+}
+
+// Our own decision: the failure screen ends with the failure code as the exit status (the viewer
+// this one follows ended with 0 here, which tells a script that started it that all went well).
+// With code 53 the files are left to close when the run ends, as the original did.
+int ShowFailureScreen(Viewer& viewer, int code) {
+  const std::vector<std::string> lines = FailureLines(code);
+  std::size_t printed = 0;
+  try {
+    SetDisplayMode(viewer.surface, DisplayMode::Text80);
+    if (code != kFileNotFound) {
+      CloseFile(viewer.files, kRoomFile);
+      CloseFile(viewer.files, kGlyphFile);
+    }
+    for (; printed < lines.size(); ++printed) PrintLine(viewer.surface, lines[printed]);
+  } catch (const Failure&) {
+    // A further failure must not come back to this screen (it would never end): the lines not yet
+    // printed go straight to the terminal, whatever mode the surface is left in, and the first
+    // failure's code stands.
+    try {
+      if (viewer.surface.hooks.terminalLine) {
+        for (; printed < lines.size(); ++printed) viewer.surface.hooks.terminalLine(lines[printed]);
+      }
+    } catch (const Failure&) {
+      // The terminal itself fails: nothing more can be shown.
+    }
+  }
+  return code;
+}
+
+// The stroke-state hook points into this run's Viewer; it must not outlive it.
+class StrokeHookScope {
+ public:
+  explicit StrokeHookScope(Surface& surface) : surface_(surface), saved_(surface.hooks.resetStrokeState) {}
+  ~StrokeHookScope() { surface_.hooks.resetStrokeState = saved_; }
+  StrokeHookScope(const StrokeHookScope&) = delete;
+  StrokeHookScope& operator=(const StrokeHookScope&) = delete;
+
+ private:
+  Surface& surface_;
+  std::function<void()> saved_;
+};
+
+}  // namespace
+
+void DrawRoomPicture(Viewer& viewer) {
+  ClearScreen(viewer.surface);
+  DrawRoom(viewer);
+  DrawRoomPanel(viewer);
+  // Ega16 builds the room on the hidden page 1 and shows it in one step; Cga4 draws in view.
+  if (viewer.surface.mode == DisplayMode::Ega16) CopyPage(viewer.surface, 1, 0);
+}
+
+int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory,
+              const RoomShownHook& roomShown) {
+  Viewer viewer(surface, keyboard, clock, gameDirectory);
+  const StrokeHookScope strokeHook(surface);
+  AttachStrokeState(surface, viewer.strokes);
+  try {
+    StartUp(viewer);
+    ShowTitleScreen(viewer);
+    const std::string choice = ShowModeChoiceScreen(viewer);
+    std::string_view tileFileName;
+    if (choice == "1") {
+      SetDisplayMode(surface, DisplayMode::Ega16, 1, 0);
+      viewer.colours = kEgaModeColours;
+      tileFileName = "VORN.EGA";
+    } else if (choice == "2") {
+      // The 4-colour mode stays, and the mode-choice screen with it until the room view clears it.
+      viewer.colours = kCgaModeColours;
+      tileFileName = "VORN.CGA";
+    } else {
+      return ShowExitScreen(viewer);
+    }
+    PrepareRoomView(viewer, tileFileName);
+    RunRoomLoop(viewer, roomShown);
+    return ShowExitScreen(viewer);
+  } catch (const Failure& failure) {
+    return ShowFailureScreen(viewer, failure.code());
+  }
+}
+
 }  // namespace vorn

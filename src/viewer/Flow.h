@@ -2,19 +2,28 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "display/Keyboard.h"
 #include "display/Surface.h"
 
 namespace vorn {
 
+struct Viewer;
+
+// Called after every pass of the room loop, once the room is on view, with the viewer as it shows
+// it (state, colours, surface). For tests and probes; the flow works the same without it.
+using RoomShownHook = std::function<void(const Viewer&)>;
+
 // Runs the viewer on the data files of `gameDirectory` and returns the exit status: 0 after the
-// exit screen, the failure code after the failure screen. The surface's hooks for the terminal
-// must be installed by the caller; the stroke-state hook is installed here.
-int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory);
+// exit screen, the failure code after the failure screen. Every Failure raised on the way is caught
+// here and nowhere else. The surface's hooks for the terminal must be installed by the caller; the
+// stroke-state hook is installed here and removed again before the call returns, so the surface
+// may outlive the run.
+int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory,
+              const RoomShownHook& roomShown = {});
 
 // The room loop's one pass: clear, room, panel, page copy in Ega16.
-struct Viewer;
 void DrawRoomPicture(Viewer& viewer);
 
 }  // namespace vorn

@@ -1,5 +1,116 @@
 #include "viewer/RoomPanel.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "display/Lines.h"
+#include "text/Font.h"
+#include "text/Strokes.h"
+
 namespace vorn {
-void DrawRoomPanel(Viewer&) {}
+namespace {
+
+using namespace std::string_view_literals;
+
+// Where an item's text comes from: fixed, the room number, or the state of one switch.
+enum class PanelText : std::uint8_t { Fixed, RoomNumber, HiddenWallsState, WalkThroughState };
+// Which colour an item takes: a member of ModeColours, or colour number 1 in both modes.
+enum class PanelColour : std::uint8_t { Label, Key, OnOff, One };
+
+struct PanelItem {
+  PanelText source;
+  std::string_view text;  // for PanelText::Fixed
+  int x;
+  int y;
+  PanelColour colour;
+};
+
+// In drawing order; the decoration comes between the switch states and the credits.
+constexpr std::size_t kItemsBeforeDecoration = 13;
+constexpr std::array<PanelItem, 16> PanelItemTable{{
+    {PanelText::Fixed, "room"sv, 8, 9, PanelColour::Label},
+    {PanelText::RoomNumber, ""sv, 29, 9, PanelColour::Label},
+    {PanelText::Fixed, "show"sv, 14, 32, PanelColour::Label},
+    {PanelText::Fixed, "hidden"sv, 8, 38, PanelColour::Label},
+    {PanelText::Fixed, "walls"sv, 11, 44, PanelColour::Label},
+    {PanelText::Fixed, "1"sv, 11, 58, PanelColour::Key},
+    {PanelText::HiddenWallsState, ""sv, 23, 58, PanelColour::OnOff},
+    {PanelText::Fixed, "hide"sv, 14, 81, PanelColour::Label},
+    {PanelText::Fixed, "walk"sv, 14, 87, PanelColour::Label},
+    {PanelText::Fixed, "through"sv, 5, 93, PanelColour::Label},
+    {PanelText::Fixed, "walls"sv, 11, 99, PanelColour::Label},
+    {PanelText::Fixed, "2"sv, 11, 113, PanelColour::Key},
+    {PanelText::WalkThroughState, ""sv, 23, 113, PanelColour::OnOff},
+    {PanelText::Fixed, "v1.1"sv, 14, 168, PanelColour::One},
+    {PanelText::Fixed, "Bramwel"sv, 2, 178, PanelColour::One},
+    {PanelText::Fixed, "& Mireto"sv, 2, 184, PanelColour::One},
+}};
+
+std::string SwitchText(int value) { return value == 1 ? "on" : "off"; }
+
+std::string ItemText(const PanelItem& item, const ViewerState& state) {
+  switch (item.source) {
+    case PanelText::Fixed: return std::string(item.text);
+    case PanelText::RoomNumber: return FormatNumber(state.room);
+    case PanelText::HiddenWallsState: return SwitchText(state.showHiddenWalls);
+    case PanelText::WalkThroughState: return SwitchText(state.hideWalkThroughWalls);
+  }
+  return {};
+}
+
+int ItemColour(const PanelItem& item, const ModeColours& colours) {
+  switch (item.colour) {
+    case PanelColour::Label: return colours.labelColour;
+    case PanelColour::Key: return colours.keyColour;
+    case PanelColour::OnOff: return colours.onOffColour;
+    case PanelColour::One: return 1;
+  }
+  return 1;
+}
+
+void DrawPanelItem(Viewer& viewer, const PanelItem& item) {
+  DrawText(viewer.surface, viewer.strokes, viewer.glyphs, item.x, item.y, ItemText(item, viewer.state),
+           ItemColour(item, viewer.colours));
+}
+
+// The glyph strings of `letters` joined, each starting where the one before left the pen. Every
+// letter used here has an ordinary slot, so FindGlyph always finds it; the slot text stands in
+// should that ever change.
+std::string JoinedGlyphs(const GlyphTable& glyphs, std::string_view letters) {
+  std::string joined;
+  for (const char c : letters) {
+    const std::optional<std::string_view> glyph = FindGlyph(glyphs, c);
+    joined += glyph ? *glyph : std::string_view(glyphs.letters[static_cast<std::size_t>(c - 'a')]);
+  }
+  return joined;
+}
+
+// The name in two lines at scale 8 (two pixels a unit), drawn at the four one-pixel offsets
+// (2,145), (2,146), (3,145), (3,146) to thicken the strokes. The second line ends with "s4" so
+// that the credits after it are drawn at the normal size again.
+void DrawPanelDecoration(Viewer& viewer) {
+  const std::string firstLetters = JoinedGlyphs(viewer.glyphs, "vorn"sv);
+  const std::string secondLetters = JoinedGlyphs(viewer.glyphs, "lens"sv);
+  for (int a = 2; a <= 3; ++a) {
+    for (int b = 145; b <= 146; ++b) {
+      DrawStrokes(viewer.surface, viewer.strokes,
+                  "bm" + FormatNumber(a) + "," + FormatNumber(b) + "c1s8" + firstLetters);
+      DrawStrokes(viewer.surface, viewer.strokes,
+                  "bm" + FormatNumber(a) + "," + FormatNumber(b + 11) + "c1s8" + secondLetters + "s4");
+    }
+  }
+}
+
+}  // namespace
+
+void DrawRoomPanel(Viewer& viewer) {
+  DrawFrame(viewer.surface, 0, 0, 50, 190, viewer.colours.frameColour);
+  for (std::size_t i = 0; i < kItemsBeforeDecoration; ++i) DrawPanelItem(viewer, PanelItemTable[i]);
+  DrawPanelDecoration(viewer);
+  for (std::size_t i = kItemsBeforeDecoration; i < PanelItemTable.size(); ++i) {
+    DrawPanelItem(viewer, PanelItemTable[i]);
+  }
+}
+
 }  // namespace vorn

@@ -1,7 +1,194 @@
 #include "viewer/RoomView.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+
+#include "display/Failure.h"
+#include "display/ImageBlock.h"
+#include "display/Lines.h"
+
 namespace vorn {
-void PrepareRoomView(Viewer&, std::string_view) {}
-RoomGrid ReadRoom(FileTable&, int) { return {}; }
-void DrawRoom(Viewer&) {}
+namespace {
+
+using namespace std::string_view_literals;
+
+// One character per room, room n at index n - 1: "1" rooms draw code-1 walls with record 16.
+constexpr std::string_view RoomWallStyles = "0000011111000011111100000"sv;
+
+// What a cell shows: nothing, a record of the tile sheet, or one of the two overlays.
+enum class CellImage : std::uint8_t { Nothing, Record, HiddenWallOverlay, WalkThroughOverlay };
+
+struct CellChoice {
+  CellImage image = CellImage::Nothing;
+  int record = 0;
+};
+
+// Tile codes 1 ... 12. Codes 1, 8 and 9 also depend on the room's wall style or a switch, so each
+// row holds the two choices; the first applies when the wall style is "0" (code 1) or the switch
+// is 0 (codes 8 and 9).
+struct TileCodeEntry {
+  CellChoice whenOff;
+  CellChoice whenOn;
+};
+constexpr CellChoice Tile(int record) { return {CellImage::Record, record}; }
+constexpr CellChoice kNothing{};
+constexpr CellChoice kHiddenWall{CellImage::HiddenWallOverlay, 0};
+constexpr CellChoice kWalkThrough{CellImage::WalkThroughOverlay, 0};
+
+constexpr std::array<TileCodeEntry, 12> TileCodeTable{{
+    {Tile(13), Tile(16)},          // 1: wall, by the room's wall style
+    {Tile(8), Tile(8)},            // 2
+    {Tile(12), Tile(12)},          // 3
+    {Tile(14), Tile(14)},          // 4
+    {Tile(15), Tile(15)},          // 5
+    {Tile(6), Tile(6)},            // 6
+    {Tile(2), Tile(2)},            // 7
+    {kNothing, kHiddenWall},       // 8: hidden wall, by showHiddenWalls
+    {Tile(13), kWalkThrough},      // 9: walk-through wall, by hideWalkThroughWalls (record 13 in every room)
+    {Tile(1), Tile(1)},            // 10
+    {Tile(0), Tile(0)},            // 11
+    {Tile(0), Tile(0)},            // 12
+}};
+
+struct Marker {
+  int record;
+  int column;
+  int row;
+};
+struct RoomMarkers {
+  std::array<Marker, 3> markers;
+  int count;
+};
+
+// Per room (room n at index n - 1), in drawing order: record 10, then record 7; room 25 puts
+// record 7 a second time.
+constexpr std::array<RoomMarkers, kRoomCount> RoomMarkerTable{{
+    {{{{10, 7, 1}, {7, 0, 1}}}, 2},  // room 1
+    {{{{10, 0, 7}, {7, 0, 1}}}, 2},  // room 2
+    {{{{10, 3, 3}, {7, 15, 10}}}, 2},  // room 3
+    {{{{10, 0, 5}, {7, 5, 0}}}, 2},  // room 4
+    {{{{10, 0, 1}, {7, 15, 9}}}, 2},  // room 5
+    {{{{10, 0, 1}, {7, 15, 1}}}, 2},  // room 6
+    {{{{10, 15, 6}, {7, 0, 7}}}, 2},  // room 7
+    {{{{10, 0, 1}, {7, 3, 5}}}, 2},  // room 8
+    {{{{10, 13, 0}, {7, 8, 11}}}, 2},  // room 9
+    {{{{10, 2, 11}, {7, 1, 0}}}, 2},  // room 10
+    {{{{10, 5, 0}, {7, 15, 8}}}, 2},  // room 11
+    {{{{10, 0, 3}, {7, 15, 3}}}, 2},  // room 12
+    {{{{10, 0, 1}, {7, 15, 5}}}, 2},  // room 13
+    {{{{10, 1, 0}, {7, 9, 11}}}, 2},  // room 14
+    {{{{10, 0, 2}, {7, 7, 11}}}, 2},  // room 15
+    {{{{10, 7, 1}, {7, 7, 0}}}, 2},  // room 16
+    {{{{10, 7, 10}, {7, 12, 0}}}, 2},  // room 17
+    {{{{10, 7, 10}, {7, 7, 0}}}, 2},  // room 18
+    {{{{10, 15, 1}, {7, 0, 10}}}, 2},  // room 19
+    {{{{10, 15, 1}, {7, 0, 3}}}, 2},  // room 20
+    {{{{10, 15, 5}, {7, 0, 1}}}, 2},  // room 21
+    {{{{10, 15, 10}, {7, 7, 0}}}, 2},  // room 22
+    {{{{10, 0, 1}, {7, 15, 4}}}, 2},  // room 23
+    {{{{10, 0, 5}, {7, 9, 0}}}, 2},  // room 24
+    {{{{10, 1, 10}, {7, 15, 5}, {7, 15, 6}}}, 3},  // room 25
+}};
+
+constexpr int kCaptionRoom = 18;
+constexpr std::string_view kCaption = "The Crypt of Tesmar!"sv;
+
+// A room is 193 words (386 bytes): one unused word, then its 192 codes. Room n starts at word
+// 193 * n of the memory image, which follows the 7-byte header, so at 1-based byte 386 * n + 8.
+constexpr long kRoomBlockBytes = 386;
+constexpr long kFirstImagePosition = 8;
+
+bool IsRoom(int room) { return room >= 1 && room <= kRoomCount; }
+
+CellChoice ChooseCell(const ViewerState& state, std::int16_t code) {
+  if (code < 1 || code > static_cast<std::int16_t>(TileCodeTable.size())) return kNothing;
+  const TileCodeEntry& entry = TileCodeTable[static_cast<std::size_t>(code - 1)];
+  bool on = false;
+  if (code == 1) {
+    on = IsRoom(state.room) && RoomWallStyles[static_cast<std::size_t>(state.room - 1)] == '1';
+  } else if (code == 8) {
+    on = state.showHiddenWalls == 1;
+  } else if (code == 9) {
+    on = state.hideWalkThroughWalls == 1;
+  }
+  return on ? entry.whenOn : entry.whenOff;
+}
+
+// Record m of the sheet, from byte 138 * m to the end of what the tile file filled, so that a
+// record the file did not reach fails when it is put instead of drawing the sheet's unfilled bytes.
+std::span<const std::uint8_t> TileRecord(const RoomView& view, int record) {
+  const std::size_t start = kTileRecordSize * static_cast<std::size_t>(record);
+  const std::size_t filled = std::min(view.sheetLength, view.sheet.size());
+  if (start + 4 > filled) {
+    Fail(kBadRequest, "tile record " + std::to_string(record) + " lies past the end of the tile sheet (" +
+                          std::to_string(filled) + " bytes loaded)");
+  }
+  return std::span<const std::uint8_t>(view.sheet).subspan(start, filled - start);
+}
+
+void PutCell(Viewer& viewer, int x, int y, CellChoice choice) {
+  switch (choice.image) {
+    case CellImage::Nothing:
+      return;
+    case CellImage::Record:
+      PutImage(viewer.surface, x, y, TileRecord(viewer.roomView, choice.record), PutAction::ExclusiveOr);
+      return;
+    case CellImage::HiddenWallOverlay:
+      PutImage(viewer.surface, x, y, viewer.roomView.hiddenWallOverlay, PutAction::ExclusiveOr);
+      return;
+    case CellImage::WalkThroughOverlay:
+      PutImage(viewer.surface, x, y, viewer.roomView.walkThroughOverlay, PutAction::ExclusiveOr);
+      return;
+  }
+}
+
+}  // namespace
+
+void PrepareRoomView(Viewer& viewer, std::string_view tileFileName) {
+  RoomView& view = viewer.roomView;
+  view.sheet.fill(0);
+  view.sheetLength = 0;
+  view.sheetLength = LoadMemoryImage(viewer.files, tileFileName, view.sheet, 0);
+
+  Surface& surface = viewer.surface;
+  ClearScreen(surface);
+  DrawFrame(surface, 0, 0, 15, 15, 1);
+  DrawLine(surface, 2, 2, 13, 13, 2);
+  DrawLine(surface, 13, 2, 2, 13, 3);
+  DrawFrame(surface, 19, 3, 28, 12, viewer.colours.keyColour, 0x5555);
+  StoreImage(surface, 0, 0, 15, 15, view.hiddenWallOverlay);
+  StoreImage(surface, 16, 0, 31, 15, view.walkThroughOverlay);
+}
+
+RoomGrid ReadRoom(FileTable& files, int room) {
+  RoomGrid grid{};
+  ReadWordAt(files, kRoomFile, kRoomBlockBytes * room + kFirstImagePosition);
+  for (std::int16_t& code : grid) code = ReadNextWord(files, kRoomFile);
+  return grid;
+}
+
+void DrawRoom(Viewer& viewer) {
+  const ViewerState& state = viewer.state;
+  const RoomGrid grid = ReadRoom(viewer.files, state.room);
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      const std::int16_t code = grid[static_cast<std::size_t>(r * kGridColumns + c)];
+      PutCell(viewer, kGridLeft + kCellSize * c, kCellSize * r, ChooseCell(state, code));
+    }
+  }
+  if (!IsRoom(state.room)) return;
+  const RoomMarkers& row = RoomMarkerTable[static_cast<std::size_t>(state.room - 1)];
+  for (int i = 0; i < row.count; ++i) {
+    const Marker& marker = row.markers[static_cast<std::size_t>(i)];
+    PutImage(viewer.surface, kGridLeft + kCellSize * marker.column, kCellSize * marker.row,
+             TileRecord(viewer.roomView, marker.record), PutAction::Or);
+  }
+  if (state.room == kCaptionRoom) {
+    SetTextCursor(viewer.surface, 1, 14);
+    PrintLine(viewer.surface, kCaption);
+  }
+}
+
 }  // namespace vorn

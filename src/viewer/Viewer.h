@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "data/Files.h"
 #include "display/Keyboard.h"
@@ -18,6 +20,7 @@ struct ViewerState {
   int room = 1;  // 1 ... 25
   int showHiddenWalls = 0;
   int hideWalkThroughWalls = 0;
+  friend bool operator==(const ViewerState&, const ViewerState&) = default;
 };
 
 struct ModeColours {
@@ -25,6 +28,7 @@ struct ModeColours {
   int labelColour;
   int onOffColour;
   int keyColour;
+  friend bool operator==(const ModeColours&, const ModeColours&) = default;
 };
 inline constexpr ModeColours kEgaModeColours{5, 13, 11, 7};
 inline constexpr ModeColours kCgaModeColours{2, 3, 1, 1};
@@ -47,7 +51,12 @@ struct RoomView {
   std::array<std::uint8_t, kOverlaySize> walkThroughOverlay{};
 };
 
+// Holds references to the platform's surface, keyboard and clock, which must outlive it; the open
+// files close when it is destroyed.
 struct Viewer {
+  Viewer(Surface& surface_, Keyboard& keyboard_, Clock& clock_, std::filesystem::path gameDirectory = ".")
+      : surface(surface_), keyboard(keyboard_), clock(clock_), files{std::move(gameDirectory), {}} {}
+
   Surface& surface;
   Keyboard& keyboard;
   Clock& clock;

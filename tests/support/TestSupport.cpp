@@ -114,24 +114,20 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 std::vector<std::uint8_t> MemoryImageBytes(std::uint16_t segment, std::uint16_t offset,
                                            const std::vector<std::uint8_t>& image) {
   const auto length = static_cast<std::uint16_t>(image.size());
-  std::vector<std::uint8_t> bytes = {0xFD,
-                                     static_cast<std::uint8_t>(segment & 0xFF),
-                                     static_cast<std::uint8_t>(segment >> 8),
-                                     static_cast<std::uint8_t>(offset & 0xFF),
-                                     static_cast<std::uint8_t>(offset >> 8),
-                                     static_cast<std::uint8_t>(length & 0xFF),
-                                     static_cast<std::uint8_t>(length >> 8)};
-  bytes.insert(bytes.end(), image.begin(), image.end());
+  std::vector<std::uint8_t> bytes(7 + image.size());
+  bytes[0] = 0xFD;
+  bytes[1] = static_cast<std::uint8_t>(segment & 0xFF);
+  bytes[2] = static_cast<std::uint8_t>(segment >> 8);
+  bytes[3] = static_cast<std::uint8_t>(offset & 0xFF);
+  bytes[4] = static_cast<std::uint8_t>(offset >> 8);
+  bytes[5] = static_cast<std::uint8_t>(length & 0xFF);
+  bytes[6] = static_cast<std::uint8_t>(length >> 8);
+  std::copy(image.begin(), image.end(), bytes.begin() + 7);
   return bytes;
 }
 
 CommandResult RunCommand(const std::string& commandLine) {
   CommandResult result;
-  struct PipeCloser {
-    void operator()(FILE* f) const {
-      if (f) ::pclose(f);
-    }
-  };
   FILE* raw = ::popen(commandLine.c_str(), "r");
   if (!raw) return result;
   std::array<char, 4096> buffer;
@@ -140,6 +136,80 @@ CommandResult RunCommand(const std::string& commandLine) {
   const int status = ::pclose(raw);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::vector<std::uint8_t> SolidSheet(bool ega) {
+  constexpr std::size_t kRecords = 68;  // 68 records of 138 bytes fill the 9386-byte sheet
+  std::vector<std::uint8_t> sheet(kRecords * 138, 0);
+  for (std::size_t m = 0; m < kRecords; ++m) {
+    const std::size_t at = 138 * m;
+    PutWord(sheet, at, ega ? 16 : 32);
+    PutWord(sheet, at + 2, 16);
+    const int colour = ega ? static_cast<int>(m % 15 + 1) : static_cast<int>(m % 3 + 1);
+    for (std::size_t row = 0; row < 16; ++row) {
+      if (ega) {
+        for (int plane = 0; plane < 4; ++plane) {
+          const std::uint8_t bits = (colour >> plane) & 1 ? 0xFF : 0x00;
+          sheet[at + 4 + 8 * row + 2 * static_cast<std::size_t>(plane)] = bits;
+          sheet[at + 5 + 8 * row + 2 * static_cast<std::size_t>(plane)] = bits;
+        }
+      } else {
+        for (std::size_t b = 0; b < 4; ++b) sheet[at + 4 + 4 * row + b] = static_cast<std::uint8_t>(colour * 0x55);
+      }
+    }
+  }
+  return sheet;
+}
+
+}  // namespace
+
+void WriteMinimalGame(const std::filesystem::path& directory) {
+  std::filesystem::create_directories(directory);
+  // Every letter is a small box with a diagonal, ending on the next cell's corner.
+  std::string glyphs;
+  for (int i = 0; i < 26; ++i) glyphs += "r4d4l4u4f4bu4br2\r\n";
+  WriteText(directory / "vorn.dat", glyphs);
+
+  std::vector<std::uint8_t> rooms(386 * 26, 0);
+  for (std::size_t room = 1; room <= 25; ++room) {
+    for (std::size_t cell = 0; cell < 192; ++cell) {
+      const auto code = static_cast<std::uint16_t>((cell + room) % 14);
+      PutWord(rooms, 386 * room + 2 + 2 * cell, code);
+    }
+  }
+  WriteBytes(directory / "VORN.ROO", MemoryImageBytes(0x1000, 0, rooms));
+
+  std::vector<std::uint8_t> title(16384, 0);
+  for (std::size_t i = 0; i < title.size(); ++i) title[i] = static_cast<std::uint8_t>((i / 80) % 4 * 0x55);
+  WriteBytes(directory / "VORN.TIT", MemoryImageBytes(0xB800, 0, title));
+  WriteBytes(directory / "VORN.EGA", MemoryImageBytes(0x2000, 0, SolidSheet(true)));
+  WriteBytes(directory / "VORN.CGA", MemoryImageBytes(0x2000, 0, SolidSheet(false)));
+}
+
+std::string FailureScreenText(int code) {
+  return std::string("Oops, something went wrong and it's probably my fault.\n") + "E-mail me at " +
+         VORN_TEST_CONTACT_EMAIL + " and\n" + "report this number:  " + std::to_string(code) + " so I can fix it.\n" +
+         "Thanks\n";
+}
+
+std::string MissingFileScreenText() {
+  return "Vorn.tit, Vorn.dat, Vorn.cga, Vorn.ega and/or Vorn.roo haven't been detected.\n"
+         "Please make sure you've put this program in your Bellomarti directory.\n";
+}
+
+std::string ExitScreenText() {
+  return std::string("\n\nFeel free to send suggestions or report bugs to:\n") + VORN_TEST_CONTACT_EMAIL + "\n\n" +
+         "Or pay a visit to our site at:\n" + VORN_TEST_WEB_ADDRESS + "\n";
 }
 
 }  // namespace vorn::test

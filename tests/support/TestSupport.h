@@ -55,3 +55,17 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& commandLine);
 
 }  // namespace vorn::test
+
+namespace vorn::test {
+
+// A small but complete game directory: 26 letter glyphs, a title picture in stripes, tile sheets of
+// both modes whose record m is a solid block of colour m mod 15 + 1 (m mod 3 + 1 in Cga4), and 25
+// rooms holding every tile code. Callers break one thing in it.
+void WriteMinimalGame(const std::filesystem::path& directory);
+
+// The lines the viewer prints on its failure screen for a code other than 53, and for 53.
+std::string FailureScreenText(int code);
+std::string MissingFileScreenText();
+std::string ExitScreenText();
+
+}  // namespace vorn::test

@@ -1,9 +1,146 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
 namespace vorn {
-bool ParseKeyScript(const std::string&, std::vector<ScriptStep>&, std::string&) { return true; }
-HeadlessPlatform::HeadlessPlatform(Surface& surface, std::vector<ScriptStep> script) : surface_(surface), script_(script.begin(), script.end()) {}
-std::string HeadlessPlatform::PollKey() { return "\x1b"; }
+namespace {
+
+using namespace std::string_view_literals;
+
+struct NamedKey {
+  std::string_view name;
+  std::string_view text;  // one character code, or a zero byte and the PC scan code
+};
+
+constexpr std::array<NamedKey, 25> NamedKeyTable{{
+    {"esc"sv, "\x1b"sv},       {"enter"sv, "\r"sv},      {"space"sv, " "sv},       {"tab"sv, "\t"sv},
+    {"backspace"sv, "\b"sv},   {"up"sv, "\0H"sv},        {"down"sv, "\0P"sv},      {"left"sv, "\0K"sv},
+    {"right"sv, "\0M"sv},      {"home"sv, "\0G"sv},      {"end"sv, "\0O"sv},       {"pgup"sv, "\0I"sv},
+    {"pgdn"sv, "\0Q"sv},       {"ins"sv, "\0R"sv},       {"del"sv, "\0S"sv},       {"f1"sv, "\0;"sv},
+    {"f2"sv, "\0<"sv},         {"f3"sv, "\0="sv},        {"f4"sv, "\0>"sv},        {"f5"sv, "\0?"sv},
+    {"f6"sv, "\0@"sv},         {"f7"sv, "\0A"sv},        {"f8"sv, "\0B"sv},        {"f9"sv, "\0C"sv},
+    {"f10"sv, "\0D"sv},
+}};
+
+constexpr std::string_view kWaitPrefix = "wait:"sv;
+constexpr double kSecondsPerDay = 86400.0;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The key text of a single printable character or a key name; empty when it is neither.
+std::string_view KeyText(std::string_view key) {
+  if (key.size() == 1 && key[0] > ' ' && key[0] <= '~') return key;
+  for (const NamedKey& named : NamedKeyTable) {
+    if (EqualIgnoringCase(key, named.name)) return named.text;
+  }
+  return {};
+}
+
+template <typename Number>
+bool ParseWhole(std::string_view text, Number& value) {
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && error == std::errc() && at == end;
+}
+
+// One entry; an empty result means the entry is fine, else it says what is wrong with it.
+std::string ParseEntry(std::string_view entry, ScriptStep& step) {
+  if (entry.empty()) return "is empty";
+  if (entry.size() >= kWaitPrefix.size() && EqualIgnoringCase(entry.substr(0, kWaitPrefix.size()), kWaitPrefix)) {
+    double seconds = 0;
+    if (!ParseWhole(entry.substr(kWaitPrefix.size()), seconds) || !(seconds >= 0 && seconds <= kMaxWaitSeconds)) {
+      return "needs a number of seconds from 0 to 86400";
+    }
+    step.waitSeconds = static_cast<float>(seconds);
+    return {};
+  }
+  std::string_view key = entry;
+  int count = 1;
+  // "*" alone is the asterisk key; "**3" is three of them.
+  if (const auto star = entry.rfind('*'); star != std::string_view::npos && star > 0) {
+    key = entry.substr(0, star);
+    if (!ParseWhole(entry.substr(star + 1), count) || count < 1 || count > kMaxKeyRepeat) {
+      return "needs a repeat count from 1 to 10000 after the *";
+    }
+  }
+  const std::string_view text = KeyText(key);
+  if (text.empty()) {
+    return "is not a key (a printable character, or esc, enter, space, tab, backspace, up, down, left, right, "
+           "home, end, pgup, pgdn, ins, del, f1 ... f10)";
+  }
+  step.keys.assign(static_cast<std::size_t>(count), std::string(text));
+  return {};
+}
+
+}  // namespace
+
+bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std::string& error) {
+  std::vector<ScriptStep> parsed;
+  if (!TrimBlanks(list).empty()) {
+    std::string_view rest = list;
+    for (int number = 1;; ++number) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view entry = TrimBlanks(rest.substr(0, comma));
+      ScriptStep step;
+      if (const std::string fault = ParseEntry(entry, step); !fault.empty()) {
+        error = "key entry " + std::to_string(number) + " \"" + std::string(entry) + "\" " + fault;
+        return false;
+      }
+      parsed.push_back(std::move(step));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  steps = std::move(parsed);
+  return true;
+}
+
+HeadlessPlatform::HeadlessPlatform(Surface& surface, std::vector<ScriptStep> script)
+    : surface_(surface), script_(std::make_move_iterator(script.begin()), std::make_move_iterator(script.end())) {}
+
+std::string HeadlessPlatform::PollKey() {
+  ++polls_;
+  clock_ += kVirtualClockStep;
+  if (done_) return std::string(1, '\x1b');
+  if (waitUntil_ >= 0 && clock_ >= waitUntil_) waitUntil_ = -1;
+  if (waitUntil_ < 0 && !script_.empty()) {
+    ScriptStep step = std::move(script_.front());
+    script_.pop_front();
+    if (step.waitSeconds > 0) waitUntil_ = clock_ + step.waitSeconds;
+    for (std::string& key : step.keys) queue_.push_back(std::move(key));
+  }
+  if (!queue_.empty()) {
+    std::string key = std::move(queue_.front());
+    queue_.pop_front();
+    return key;
+  }
+  if (waitUntil_ < 0 && script_.empty()) {
+    done_ = true;
+    if (onScriptDone) onScriptDone(surface_);
+    return std::string(1, '\x1b');
+  }
+  return {};
+}
+
 void HeadlessPlatform::FlushKeyboard() { queue_.clear(); }
-float HeadlessPlatform::ClockSeconds() { return static_cast<float>(clock_); }
+
+float HeadlessPlatform::ClockSeconds() { return static_cast<float>(std::fmod(clock_, kSecondsPerDay)); }
+
 }  // namespace vorn

@@ -16,15 +16,32 @@ namespace vorn {
 // One entry of a key script: keys typed into the queue at once, or a stretch of idle polls.
 struct ScriptStep {
   std::vector<std::string> keys;  // key texts, queued together when the flow next polls
-  float waitSeconds = 0;          // > 0: polls find no key until this much virtual time has passed
+  float waitSeconds = 0;          // > 0: nothing is typed until this much virtual time has passed
 };
 
-// Parses "1,esc,right*3,wait:0.5"; code-free: a bad entry returns false and names it in `error`.
+// Parses a comma-separated key list such as "space,1,right*3,wait:0.5". An entry is one printable
+// character ("1", "a", "*"), or a key name in any case of letters: esc, enter, space, tab,
+// backspace, up, down, left, right, home, end, pgup, pgdn, ins, del, f1 ... f10. `KEY*N` (N of
+// 1 ... kMaxKeyRepeat) types N keystrokes of KEY at once, as a held key repeating. `wait:S`
+// (0 <= S <= kMaxWaitSeconds) types nothing for S seconds of virtual time. Blanks around an entry
+// are ignored; a comma cannot be typed. An empty list is an empty script.
+// Code-free: a bad entry returns false, names it in `error` and leaves `steps` unchanged.
 bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std::string& error);
 
 inline constexpr float kVirtualClockStart = 36000.0f;
 inline constexpr float kVirtualClockStep = 1.0f / 64.0f;
+inline constexpr int kMaxKeyRepeat = 10000;
+inline constexpr float kMaxWaitSeconds = 86400.0f;
 
+// Every PollKey first moves the virtual clock on by 1/64 s (ClockSeconds only reads it; it wraps to
+// 0 at midnight like the real one). Then, unless a wait is running, it types the next script entry
+// into the queue: one entry per poll, whether or not earlier keys are still queued, as a user typing
+// while the program is busy. Then it takes the oldest queued key, or returns "" when none waits.
+//
+// `wait:S` counts virtual time from the poll that reaches it: that poll and every later one type
+// nothing until the clock has moved on S seconds, and the poll at which it has types the next
+// entry. So "wait:1,a" gives 64 polls that type nothing, and "a" at the 65th; keys queued before the
+// wait are still taken during it.
 class HeadlessPlatform : public Keyboard, public Clock {
  public:
   HeadlessPlatform(Surface& surface, std::vector<ScriptStep> script);
@@ -34,7 +51,7 @@ class HeadlessPlatform : public Keyboard, public Clock {
   float ClockSeconds() override;
 
   // Called once, at the first poll that finds no key after the script is used up, with the
-  // surface as it stands. After that every poll yields Esc, which walks the flow to its exit
+  // surface as it stands. That poll and every later one yield Esc, which walks the flow to its exit
   // screen (the replay tool mutes the terminal then).
   std::function<void(const Surface&)> onScriptDone;
   bool scriptDone() const { return done_; }
@@ -44,8 +61,8 @@ class HeadlessPlatform : public Keyboard, public Clock {
   Surface& surface_;
   std::deque<ScriptStep> script_;
   std::deque<std::string> queue_;
-  double clock_ = kVirtualClockStart;
-  double waitUntil_ = -1;
+  double clock_ = kVirtualClockStart;  // not wrapped; ClockSeconds wraps it
+  double waitUntil_ = -1;              // < 0: no wait running
   long polls_ = 0;
   bool done_ = false;
 };

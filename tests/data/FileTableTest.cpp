@@ -1,0 +1,269 @@
+// The open-file table: lookup whatever the case, opening failures, byte-position and text reads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/Files.h"
+#include "display/Failure.h"
+#include "support/TestSupport.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+int FailureCodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+std::size_t OpenDescriptorCount() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+class FileTableTest : public ::testing::Test {
+ protected:
+  FileTableTest() { files.directory = dir.path(); }
+  test::ScratchDir dir;
+  FileTable files;
+};
+
+// A small room file: the 7-byte header, then five image bytes.
+const std::vector<std::uint8_t> kRoomBytes = {
+    0xFD,        // marker
+    0x00, 0xB8,  // segment B800h
+    0x00, 0x00,  // offset 0
+    0x05, 0x00,  // length 5
+    0x34, 0x12,  // position 8: the first image word, 1234h
+    0xFE, 0xFF,  // position 10: -2
+    0x7F,        // position 12: the last byte
+};
+
+struct WordCase {
+  const char* label;
+  long position;
+  std::int16_t word;
+  std::uint64_t positionAfter;  // 0-based
+  std::int16_t nextWord;
+};
+
+const WordCase kWordCases[] = {
+    {"first image word", 8, 0x1234, 9, -2},
+    {"FE FF is -2", 10, -2, 11, 0x7F},
+    {"segment word of the header", 2, static_cast<std::int16_t>(0xB800), 3, 0},
+    {"last byte alone, high byte 0", 12, 0x7F, 12, 0},
+    {"one past the end", 13, 0, 12, 0},
+    {"far past the end", 1'000'000, 0, 999'999, 0},
+};
+
+TEST_F(FileTableTest, ReadWordAtAndReadNextWord) {
+  test::WriteBytes(dir / "VORN.ROO", kRoomBytes);
+  OpenPositionFile(files, "VORN.ROO", 1);
+  for (const WordCase& c : kWordCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ReadWordAt(files, 1, c.position), c.word);
+    EXPECT_EQ(files.open.at(1)->position, c.positionAfter);
+    EXPECT_EQ(ReadNextWord(files, 1), c.nextWord);
+  }
+}
+
+TEST_F(FileTableTest, ReadsPositionsPastFourGigabytes) {
+  // A sparse file: positions beyond 32 bits must reach the right byte, and nothing reads the holes.
+  constexpr off_t kAt = (off_t{5} << 30) + 3;
+  {
+    const int fd = ::open((dir / "VORN.ROO").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::uint8_t word[] = {0x01, 0x80};
+    ASSERT_EQ(::pwrite(fd, word, 2, kAt), 2);
+    ::close(fd);
+  }
+  OpenPositionFile(files, "VORN.ROO", 1);
+  EXPECT_EQ(ReadWordAt(files, 1, static_cast<long>(kAt) + 1), static_cast<std::int16_t>(0x8001));
+  EXPECT_EQ(ReadNextWord(files, 1), 0);
+}
+
+TEST_F(FileTableTest, NumberFailures) {
+  test::WriteBytes(dir / "VORN.ROO", kRoomBytes);
+  test::WriteText(dir / "vorn.dat", "a\r\n");
+  OpenPositionFile(files, "VORN.ROO", 1);
+  struct Case {
+    const char* label;
+    std::function<void()> action;
+    int code;
+  };
+  const Case cases[] = {
+      {"position 0", [&] { ReadWordAt(files, 1, 0); }, kBadPosition},
+      {"negative position", [&] { ReadWordAt(files, 1, -7); }, kBadPosition},
+      {"ReadWordAt, number not open", [&] { ReadWordAt(files, 3, 8); }, kFileNotOpen},
+      {"ReadNextWord, number not open", [&] { ReadNextWord(files, 3); }, kFileNotOpen},
+      {"PeekTextByte, number not open", [&] { PeekTextByte(files, 3); }, kFileNotOpen},
+      {"SkipTextByte, number not open", [&] { SkipTextByte(files, 3); }, kFileNotOpen},
+      {"number already open", [&] { OpenTextFile(files, "vorn.dat", 1); }, kFileAlreadyOpen},
+      // The number is checked first: a second open of an open number is 55 even for a missing file.
+      {"number already open, missing file", [&] { OpenPositionFile(files, "NONE.ROO", 1); }, kFileAlreadyOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FailureCodeOf(c.action), c.code);
+  }
+  EXPECT_EQ(ReadWordAt(files, 1, 8), 0x1234) << "file 1 survives the failed second open";
+}
+
+TEST_F(FileTableTest, CloseFileClosesAndSkipsNumbersNotOpen) {
+  test::WriteBytes(dir / "VORN.ROO", kRoomBytes);
+  const std::size_t before = OpenDescriptorCount();
+  CloseFile(files, 4);  // never opened: nothing happens
+  OpenPositionFile(files, "VORN.ROO", 1);
+  OpenTextFile(files, "VORN.ROO", 2);
+  EXPECT_EQ(OpenDescriptorCount(), before + 2);
+  CloseFile(files, 1);
+  EXPECT_EQ(OpenDescriptorCount(), before + 1);
+  EXPECT_EQ(FailureCodeOf([&] { ReadWordAt(files, 1, 8); }), kFileNotOpen);
+  OpenPositionFile(files, "VORN.ROO", 1);  // a closed number can be opened again
+  CloseAllFiles(files);
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_TRUE(files.open.empty());
+}
+
+// Each file of a lookup directory holds one distinguishing byte at position 1.
+struct LookupCase {
+  const char* label;
+  std::vector<const char*> entries;
+  const char* asked;
+  const char* found;
+};
+
+const LookupCase kLookupCases[] = {
+    {"exact name", {"VORN.ROO"}, "VORN.ROO", "VORN.ROO"},
+    {"lower case on disk", {"vorn.roo"}, "VORN.ROO", "vorn.roo"},
+    {"mixed case on disk", {"Vorn.Roo"}, "VORN.ROO", "Vorn.Roo"},
+    {"upper case on disk", {"VORN.DAT"}, "vorn.dat", "VORN.DAT"},
+    {"exact preferred over an earlier match", {"VORN.ROO", "Vorn.Roo", "vorn.roo"}, "vorn.roo", "vorn.roo"},
+    {"several matches: first in byte order", {"vorn.roo", "Vorn.Roo", "VORN.ROO"}, "vORN.ROO", "VORN.ROO"},
+    {"similar names do not match", {"VORN.RO", "VORN.ROO.BAK", "xVORN.ROO", "Vorn.Roo"}, "VORN.ROO", "Vorn.Roo"},
+};
+
+TEST_F(FileTableTest, FindsDataFilesWhateverTheirCase) {
+  for (const LookupCase& c : kLookupCases) {
+    SCOPED_TRACE(c.label);
+    test::ScratchDir game;
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      test::WriteBytes(game / c.entries[i], {static_cast<std::uint8_t>(i + 1)});
+    }
+    EXPECT_EQ(FindDataFile(game.path(), c.asked), game.path() / c.found);
+    FileTable table;
+    table.directory = game.path();
+    OpenPositionFile(table, c.asked, 1);
+    const auto want = std::find_if(c.entries.begin(), c.entries.end(),
+                                   [&](const char* e) { return std::string(e) == c.found; }) - c.entries.begin();
+    EXPECT_EQ(ReadWordAt(table, 1, 1), want + 1);
+  }
+}
+
+TEST_F(FileTableTest, FollowsSymbolicLinks) {
+  test::WriteBytes(dir / "rooms.bin", kRoomBytes);
+  fs::create_symlink(dir / "rooms.bin", dir / "vorn.roo");
+  OpenPositionFile(files, "VORN.ROO", 1);
+  EXPECT_EQ(ReadWordAt(files, 1, 8), 0x1234);
+}
+
+// Every way of opening fails alike.
+void ExpectEveryOpenFails(const fs::path& directory, std::string_view name, int code) {
+  const std::size_t before = OpenDescriptorCount();
+  FileTable table;
+  table.directory = directory;
+  std::array<std::uint8_t, 16> block{};
+  Surface surface;
+  EXPECT_EQ(FailureCodeOf([&] { OpenPositionFile(table, name, 1); }), code) << "OpenPositionFile";
+  EXPECT_EQ(FailureCodeOf([&] { OpenTextFile(table, name, 2); }), code) << "OpenTextFile";
+  EXPECT_EQ(FailureCodeOf([&] { LoadMemoryImage(table, name, block, 0); }), code) << "explicit placement";
+  EXPECT_EQ(FailureCodeOf([&] { LoadMemoryImage(table, name, surface); }), code) << "header placement";
+  EXPECT_TRUE(table.open.empty());
+  EXPECT_EQ(OpenDescriptorCount(), before) << "a failed open leaves no descriptor behind";
+}
+
+TEST_F(FileTableTest, OpenFailures) {
+  test::WriteBytes(dir / "plain", {1, 2});
+  fs::create_directory(dir / "VORN.TIT");
+  fs::create_symlink(dir / "gone", dir / "VORN.EGA");
+  struct Case {
+    const char* label;
+    fs::path directory;
+    std::string name;
+    int code;
+  };
+  const Case cases[] = {
+      {"missing file", dir.path(), "VORN.ROO", kFileNotFound},
+      {"dangling link", dir.path(), "VORN.EGA", kFileNotFound},
+      {"missing directory", dir / "nowhere", "VORN.ROO", kPathNotFound},
+      {"missing directory in the name", dir.path(), "nowhere/VORN.ROO", kPathNotFound},
+      {"a file where a directory should be", dir / "plain", "VORN.ROO", kPathNotFound},
+      {"name is a directory", dir.path(), "vorn.tit", kPathFileAccess},
+      {"empty name", dir.path(), "", kBadFileName},
+      {"name with a NUL byte", dir.path(), std::string("VORN\0.ROO", 9), kBadFileName},
+      {"name too long", dir.path(), std::string(300, 'V'), kBadFileName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ExpectEveryOpenFails(c.directory, c.name, c.code);
+  }
+  EXPECT_FALSE(fs::exists(dir / "VORN.ROO")) << "opening never creates a file";
+}
+
+TEST_F(FileTableTest, PermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not deny reading";
+  test::WriteBytes(dir / "VORN.ROO", kRoomBytes);
+  fs::permissions(dir / "VORN.ROO", fs::perms::none);
+  ExpectEveryOpenFails(dir.path(), "VORN.ROO", kPermissionDenied);
+}
+
+TEST(FailureCodeForErrnoTest, MapsSystemErrors) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, kFileNotFound},       {ENOTDIR, kPathNotFound},    {EACCES, kPermissionDenied},
+      {EPERM, kPermissionDenied},    {EROFS, kPermissionDenied},  {EMFILE, kTooManyFiles},
+      {ENFILE, kTooManyFiles},       {EIO, kDeviceIo},            {ENAMETOOLONG, kBadFileName},
+      {EINVAL, kBadFileName},        {ENXIO, kDeviceUnavailable}, {ENODEV, kDeviceUnavailable},
+      {ENOMEDIUM, kDiskNotReady},    {EUCLEAN, kDiskMediaError},  {EISDIR, kPathFileAccess},
+      {ELOOP, kPathFileAccess},      {ENOSPC, kPathFileAccess},
+  };
+  for (const auto& [error, code] : cases) EXPECT_EQ(FailureCodeForErrno(error), code) << "errno " << error;
+}
+
+TEST_F(FileTableTest, TextBytesInOrderAcrossBufferRefills) {
+  // Longer than the read-ahead buffer, with a byte 26 inside: the text reader decides what it means.
+  std::vector<std::uint8_t> bytes(10'000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  bytes[5000] = 26;
+  test::WriteBytes(dir / "vorn.dat", bytes);
+  OpenTextFile(files, "VORN.DAT", 2);
+  std::vector<std::uint8_t> got;
+  while (const auto byte = PeekTextByte(files, 2)) {
+    EXPECT_EQ(PeekTextByte(files, 2), byte) << "peeking does not take the byte";
+    got.push_back(*byte);
+    SkipTextByte(files, 2);
+  }
+  EXPECT_EQ(got, bytes);
+  SkipTextByte(files, 2);  // at the end: nothing to take
+  EXPECT_EQ(PeekTextByte(files, 2), std::nullopt);
+}
+
+TEST_F(FileTableTest, EmptyTextFileIsAtItsEnd) {
+  test::WriteText(dir / "vorn.dat", "");
+  OpenTextFile(files, "vorn.dat", 2);
+  EXPECT_EQ(PeekTextByte(files, 2), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorn
