@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "data/Files.h"
 #include "display/Failure.h"
@@ -126,17 +127,24 @@ int RunExport(const ExportOptions& options) {
     return 0;
   }
 
-  CreateOutputDirectory(options.out);
+  // Every room is drawn before anything is written: a room that fails leaves no files at all
+  // rather than the first few rooms of a set.
+  std::vector<PageColours> pages(kRoomCount);
   IndexedImage atlas{.width = kAtlasColumns * kGridWidth,
                      .height = (kRoomCount / kAtlasColumns) * kGridHeight,
                      .pixels = {}};
   atlas.pixels.assign(static_cast<std::size_t>(atlas.width) * static_cast<std::size_t>(atlas.height), 0);
+  for (int r = 1; r <= kRoomCount; ++r) {
+    pages[static_cast<std::size_t>(r - 1)] = session->DrawRoomPage(r);
+    CopyGridIntoAtlas(pages[static_cast<std::size_t>(r - 1)], r, atlas);
+  }
+
+  CreateOutputDirectory(options.out);
   const std::string extension = Extension(options.format);
   for (int r = 1; r <= kRoomCount; ++r) {
-    const PageColours& page = session->DrawRoomPage(r);
     const std::string number = (r < 10 ? "0" : "") + std::to_string(r);
-    WriteScaled(options.out / ("room-" + number + extension), PageImage(page), session->Palette(), options);
-    CopyGridIntoAtlas(page, r, atlas);
+    WriteScaled(options.out / ("room-" + number + extension), PageImage(pages[static_cast<std::size_t>(r - 1)]),
+                session->Palette(), options);
   }
   WriteScaled(options.out / ("atlas" + extension), atlas, session->Palette(), options);
   return 0;

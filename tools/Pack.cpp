@@ -1,5 +1,169 @@
+// vornlens-tool pack SRC_DIR OUT_DIR: the five game files from a source folder (demo/README.md
+// describes the folder). Every source is read and every file built in memory before anything is
+// written; the files are then written under temporary names in OUT_DIR and renamed, so a bad source
+// leaves OUT_DIR as it was and a failed write leaves no half-written game file.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "display/Failure.h"
 #include "tools/Commands.h"
+#include "tools/GameFormats.h"
+#include "tools/ImageFile.h"
 
 namespace vorn {
-int RunPack(const PackOptions&) { return 0; }
+namespace {
+
+namespace fs = std::filesystem;
+
+SourceText ReadSource(const fs::path& path) { return SplitSourceText(path.string(), ReadFileText(path)); }
+
+void RequireFile(const fs::path& path, std::string_view what) {
+  if (!fs::is_regular_file(path)) Fail(kFileNotFound, path.string() + ": missing (" + std::string(what) + ")");
+}
+
+// The one file of `stem` with extension .txt or .png; both, or neither, is an error.
+fs::path FindPicture(const fs::path& directory, const std::string& stem, std::string_view what) {
+  const fs::path text = directory / (stem + ".txt");
+  const fs::path png = directory / (stem + ".png");
+  const bool hasText = fs::is_regular_file(text);
+  const bool hasPng = fs::is_regular_file(png);
+  if (hasText && hasPng) {
+    Fail(kBadRequest, text.string() + " and " + png.string() + ": two pictures of one " + std::string(what) + "; keep one");
+  }
+  if (!hasText && !hasPng) Fail(kFileNotFound, text.string() + ": missing (" + std::string(what) + ", or " + stem + ".png)");
+  return hasText ? text : png;
+}
+
+IndexedImage ReadPng(const fs::path& path, int width, int height, int largest) {
+  IndexedImage image = ReadImage(path);
+  if (image.width != width || image.height != height) {
+    Fail(kBadRequest, path.string() + ": the picture is " + std::to_string(image.width) + " x " +
+                          std::to_string(image.height) + " pixels; it must be " + std::to_string(width) + " x " +
+                          std::to_string(height));
+  }
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    if (image.pixels[i] > largest) {
+      Fail(kBadRequest, path.string() + ": pixel (" + std::to_string(i % static_cast<std::size_t>(width)) + "," +
+                            std::to_string(i / static_cast<std::size_t>(width)) + ") has colour " +
+                            std::to_string(image.pixels[i]) + ", above " + std::to_string(largest) +
+                            ", the largest of the mode");
+    }
+  }
+  return image;
+}
+
+void ReadRooms(const fs::path& source, GameContents& contents) {
+  const fs::path rooms = source / "rooms";
+  RequireFile(rooms / "legend.txt", "the characters of the room maps");
+  const Legend legend = ParseLegend(ReadSource(rooms / "legend.txt"));
+  for (int room = 1; room <= kRoomCount; ++room) {
+    char name[32];
+    std::snprintf(name, sizeof name, "room-%02d.txt", room);
+    RequireFile(rooms / name, "room " + std::to_string(room));
+    contents.rooms[static_cast<std::size_t>(room - 1)] = ParseRoomMap(ReadSource(rooms / name), legend);
+  }
+}
+
+// record-NN.txt or record-NN.png, NN 00 ... 67; nullopt for any other name.
+std::optional<int> RecordNumber(const std::string& name) {
+  if (name.size() != 13 || !name.starts_with("record-") || !(name.ends_with(".txt") || name.ends_with(".png"))) {
+    return std::nullopt;
+  }
+  const char tens = name[7];
+  const char ones = name[8];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return std::nullopt;
+  const int record = (tens - '0') * 10 + (ones - '0');
+  if (record >= kTileRecordLimit) return std::nullopt;
+  return record;
+}
+
+void ReadTiles(const fs::path& directory, DisplayMode mode, TileSheet& sheet) {
+  if (!fs::is_directory(directory)) Fail(kFileNotFound, directory.string() + ": missing (the tile pictures)");
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    if (!entry.path().filename().string().starts_with(".")) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& path : files) {
+    const auto record = RecordNumber(path.filename().string());
+    if (!record) {
+      Fail(kBadRequest, path.string() + ": not a tile picture (record-NN.txt or record-NN.png, NN 00 ... " +
+                            std::to_string(kTileRecordLimit - 1) + ")");
+    }
+    if (sheet.tiles.contains(*record)) {
+      Fail(kBadRequest, path.string() + ": record " + std::to_string(*record) + " has a .txt and a .png picture; keep one");
+    }
+    if (path.extension() == ".txt") {
+      sheet.tiles[*record] = ParseTileGrid(ReadSource(path), mode);
+    } else {
+      const IndexedImage image = ReadPng(path, kTileSize, kTileSize, LargestColour(mode));
+      std::copy(image.pixels.begin(), image.pixels.end(), sheet.tiles[*record].begin());
+    }
+  }
+}
+
+void ReadTitle(const fs::path& source, TitlePicture& title) {
+  const fs::path path = FindPicture(source, "title", "title picture");
+  if (path.extension() == ".txt") {
+    title = ParseTitleGrid(ReadSource(path));
+    return;
+  }
+  const IndexedImage image = ReadPng(path, kScreenWidth, kScreenHeight, LargestColour(DisplayMode::Cga4));
+  std::copy(image.pixels.begin(), image.pixels.end(), title.begin());
+}
+
+// Removes the temporary files of an interrupted write.
+struct TemporaryFiles {
+  std::vector<fs::path> paths;
+  ~TemporaryFiles() {
+    std::error_code ignored;
+    for (const fs::path& path : paths) fs::remove(path, ignored);
+  }
+};
+
+}  // namespace
+
+int RunPack(const PackOptions& options) {
+  const fs::path& source = options.source;
+  GameContents contents;
+  Kept kept;
+  if (fs::exists(source / "kept.txt")) kept = ParseKept(ReadSource(source / "kept.txt"));
+
+  ReadRooms(source, contents);
+  ReadTiles(source / "tiles" / "ega", DisplayMode::Ega16, contents.egaTiles);
+  ReadTiles(source / "tiles" / "cga", DisplayMode::Cga4, contents.cgaTiles);
+  ReadTitle(source, contents.title);
+  RequireFile(source / "glyphs.txt", "the letter glyphs");
+  const SourceText glyphSource = ReadSource(source / "glyphs.txt");
+  contents.glyphs = ParseGlyphLines(glyphSource);
+  // Glyphs that unpack read from a game file come back as they were; new ones must draw.
+  const KeptBytes& keptGlyphs = KeptFor(kept, FindGameFileLayout(GameFileKind::Glyphs).name);
+  if (keptGlyphs.glyphsHash != GlyphsHash(contents.glyphs)) CheckGlyphs(glyphSource, contents.glyphs);
+
+  std::vector<std::pair<std::string_view, BuiltFile>> built;
+  for (const GameFileLayout& layout : kGameFileTable) {
+    built.emplace_back(layout.name, BuildGameFile(layout.kind, contents, KeptFor(kept, layout.name)));
+  }
+
+  std::error_code error;
+  fs::create_directories(options.out, error);
+  if (error) Fail(FailureCodeForErrno(error.value()), options.out.string() + ": cannot create: " + error.message());
+  TemporaryFiles temporary;
+  for (const auto& [name, file] : built) {
+    temporary.paths.push_back(options.out / ("." + std::string(name) + ".pack-tmp"));
+    WriteFileBytes(temporary.paths.back(), file.bytes);
+  }
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    fs::rename(temporary.paths[i], options.out / built[i].first, error);
+    if (error) {
+      Fail(FailureCodeForErrno(error.value()), (options.out / built[i].first).string() + ": cannot write: " + error.message());
+    }
+  }
+  temporary.paths.clear();
+  std::cout << "packed " << source.string() << " into " << options.out.string() << "\n";
+  return 0;
+}
+
 }  // namespace vorn

@@ -1,5 +1,120 @@
+// vornlens-tool unpack GAME_DIR OUT_DIR: a game directory back into the source layout that pack
+// reads (demo/README.md). Each game file is read on its own: a file that cannot be read is reported
+// on standard error with the failure code the viewer would show for it, and the others are still
+// unpacked. Exit status 0 when all five were read, 1 when any was not. OUT_DIR must be new or empty,
+// so no file of an earlier unpack lingers among the sources.
+#include <cstdio>
+#include <iostream>
+
+#include "display/Failure.h"
 #include "tools/Commands.h"
+#include "tools/GameFormats.h"
+#include "tools/ImageFile.h"
 
 namespace vorn {
-int RunUnpack(const UnpackOptions&) { return 0; }
+namespace {
+
+namespace fs = std::filesystem;
+
+void MakeDirectory(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) Fail(FailureCodeForErrno(error.value()), path.string() + ": cannot create: " + error.message());
+}
+
+std::string RecordName(int record, std::string_view extension) {
+  char name[32];
+  std::snprintf(name, sizeof name, "record-%02d%.*s", record, static_cast<int>(extension.size()), extension.data());
+  return name;
+}
+
+// Reads one game file into `contents` and what kept.txt needs for it.
+void UnpackGameFile(const fs::path& game, const GameFileLayout& layout, GameContents& contents, Kept& kept) {
+  const fs::path path = FindDataFile(game, layout.name);
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  if (layout.kind == GameFileKind::Glyphs) {
+    // The sources hold the glyphs as glyphs.txt shows them; kept.txt is made against those.
+    const auto items = ReadGlyphItems(game, layout.name);
+    contents.glyphs = ParseGlyphLines(SplitSourceText("glyphs.txt", RenderGlyphLines(items)));
+  } else {
+    DecodeGameFile(layout.kind, bytes, contents, path.string());
+  }
+  KeptBytes file = DeriveKept(layout.kind, bytes, contents);
+  if (!IsNothingKept(file)) kept.files[std::string(layout.name)] = std::move(file);
+}
+
+void WriteTiles(const fs::path& out, std::string_view folder, DisplayMode mode, const TileSheet& sheet) {
+  const fs::path tiles = out / "tiles" / folder;
+  const fs::path previews = out / "preview" / ("tiles-" + std::string(folder));
+  MakeDirectory(tiles);
+  MakeDirectory(previews);
+  for (const auto& [record, tile] : sheet.tiles) {
+    WriteFileText(tiles / RecordName(record, ".txt"), RenderTileGrid(tile));
+    const IndexedImage image{kTileSize, kTileSize, {tile.begin(), tile.end()}};
+    // Eight times the size: a 16 x 16 picture is too small to look at.
+    WriteImage(previews / RecordName(record, ".png"), ScaleImage(image, 8), ModePalette(mode), ImageFormat::Png);
+  }
+}
+
+}  // namespace
+
+int RunUnpack(const UnpackOptions& options) {
+  const fs::path& out = options.out;
+  std::error_code error;
+  if (fs::exists(out, error) && !fs::is_empty(out, error)) {
+    Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
+  }
+
+  GameContents contents;
+  Kept kept;
+  std::array<bool, kGameFileTable.size()> read{};
+  int failed = 0;
+  for (std::size_t i = 0; i < kGameFileTable.size(); ++i) {
+    const GameFileLayout& layout = kGameFileTable[i];
+    try {
+      UnpackGameFile(options.game, layout, contents, kept);
+      read[i] = true;
+    } catch (const Failure& failure) {
+      // Reporting every unreadable file, not only the first, is what unpack is for.
+      std::cerr << layout.name << ": failure " << failure.code() << ": " << failure.what() << "\n";
+      ++failed;
+    }
+  }
+
+  MakeDirectory(out);
+  for (std::size_t i = 0; i < kGameFileTable.size(); ++i) {
+    if (!read[i]) continue;
+    switch (kGameFileTable[i].kind) {
+      case GameFileKind::Rooms: {
+        MakeDirectory(out / "rooms");
+        const std::string legendText = DefaultLegendText();
+        WriteFileText(out / "rooms" / "legend.txt", legendText);
+        const Legend legend = ParseLegend(SplitSourceText("legend.txt", legendText));
+        for (int room = 1; room <= kRoomCount; ++room) {
+          char name[32];
+          std::snprintf(name, sizeof name, "room-%02d.txt", room);
+          WriteFileText(out / "rooms" / name, RenderRoomMap(contents.rooms[static_cast<std::size_t>(room - 1)], legend));
+        }
+        break;
+      }
+      case GameFileKind::EgaTiles:
+        WriteTiles(out, "ega", DisplayMode::Ega16, contents.egaTiles);
+        break;
+      case GameFileKind::CgaTiles:
+        WriteTiles(out, "cga", DisplayMode::Cga4, contents.cgaTiles);
+        break;
+      case GameFileKind::Title:
+        WriteImage(out / "title.png", IndexedImage{kScreenWidth, kScreenHeight, {contents.title.begin(), contents.title.end()}},
+                   ModePalette(DisplayMode::Cga4), ImageFormat::Png);
+        break;
+      case GameFileKind::Glyphs:
+        WriteFileText(out / "glyphs.txt", RenderGlyphLines(contents.glyphs));
+        break;
+    }
+  }
+  if (!kept.files.empty()) WriteFileText(out / "kept.txt", RenderKept(kept));
+  if (failed == 0) std::cout << "unpacked " << options.game.string() << " into " << out.string() << "\n";
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace vorn

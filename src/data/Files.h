@@ -106,7 +106,8 @@ std::optional<MemoryImageHeader> ParseMemoryImageHeader(std::span<const std::uin
 // Header placement: segment B800h is the Cga4 display memory (surface.cgaMemory); image byte i goes
 // to offset + i. Bytes that would land past its 16384 bytes are dropped, and so is the whole image
 // of a file saved from any other segment (that memory does not exist here); the file must still
-// hold all `length` bytes, or the load fails with 54. Marks the surface changed, also before a 54.
+// hold all `length` bytes, or the load fails with 54. Marks the surface changed when any byte
+// landed, also before a 54.
 void LoadMemoryImage(const FileTable& files, std::string_view name, Surface& surface);
 // Explicit placement: image byte i goes to destination[start + i]; bytes past its end are dropped.
 // Returns the number of image bytes placed in the destination (the length, less what was dropped).

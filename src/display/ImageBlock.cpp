@@ -44,13 +44,14 @@ std::uint8_t Combine(std::uint8_t d, std::uint8_t s) {
   return d;
 }
 
-// The same on eight Ega16 pixels at once, one colour byte each.
-template <PutAction action>
+// The same on a word of pixels: eight Ega16 colour bytes (inverting the low 4 bits of each), or
+// up to 32 Cga4 pixels (inverting every bit).
+template <PutAction action, std::uint64_t kInverted = 0x0F0F0F0F0F0F0F0FULL>
 std::uint64_t Combine8(std::uint64_t d, std::uint64_t s) {
   switch (action) {
     case PutAction::Or: return d | s;
     case PutAction::And: return d & s;
-    case PutAction::InvertedCopy: return s ^ 0x0F0F0F0F0F0F0F0FULL;
+    case PutAction::InvertedCopy: return s ^ kInverted;
     case PutAction::Copy: return s;
     case PutAction::ExclusiveOr: return d ^ s;
   }
@@ -70,6 +71,18 @@ constexpr std::array<std::uint64_t, 256> MakePlaneSpread() {
 }
 constexpr std::array<std::uint64_t, 256> kPlaneSpread = MakePlaneSpread();
 
+std::uint64_t LoadBigEndian(const std::uint8_t* bytes) {
+  std::uint64_t v;
+  std::memcpy(&v, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+void StoreBigEndian(std::uint8_t* bytes, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(bytes, &v, 8);
+}
+
 // Cga4: each block row is shifted into the page's byte grid and combined a byte at a time; the
 // masks keep the page pixels left of x, right of the block's last column, and under a row's unused
 // low bits.
@@ -81,6 +94,24 @@ void PutCgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowByt
   const int count = lastByte - firstByte + 1;
   const auto headMask = static_cast<std::uint8_t>(0xFF >> shift);
   const auto tailMask = static_cast<std::uint8_t>(0xFF << (6 - 2 * ((x + w - 1) & 3)));
+  const int rowBits = shift + 2 * w;
+  if (rowBits <= 64) {
+    // Narrow blocks (tiles are 16 wide): the row and the page bytes under it as one big-endian word.
+    const std::size_t used = (2 * static_cast<std::size_t>(w) + 7) / 8;  // <= rowBytes
+    const std::uint64_t mask = (~std::uint64_t{0} >> shift) & (rowBits == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> rowBits));
+    for (int r = 0; r < h; ++r) {
+      const std::uint8_t* src = rows + static_cast<std::size_t>(r) * rowBytes;
+      std::uint8_t* dst = surface.cgaMemory.data() + CgaByteOffset(x, y + r);
+      std::uint64_t s = 0;
+      for (std::size_t j = 0; j < used; ++j) s |= std::uint64_t{src[j]} << (56 - 8 * j);
+      s >>= shift;
+      // Eight page bytes from dst on always lie inside the 16384 (the last visible byte is 16191);
+      // the bytes past the block's are written back unchanged.
+      const std::uint64_t d = LoadBigEndian(dst);
+      StoreBigEndian(dst, (d & ~mask) | (Combine8<action, ~std::uint64_t{0}>(d, s) & mask));
+    }
+    return;
+  }
   for (int r = 0; r < h; ++r) {
     const std::uint8_t* src = rows + static_cast<std::size_t>(r) * rowBytes;
     std::uint8_t* dst = surface.cgaMemory.data() + CgaByteOffset(x, y + r);

@@ -14,17 +14,23 @@ namespace vorn {
 
 enum class PutAction : std::uint8_t { Or = 0, And = 1, InvertedCopy = 2, Copy = 3, ExclusiveOr = 4 };
 
-// Bytes a block of w x h pixels takes in the mode: 4 + h * planes * B.
+// Bytes a block of w x h pixels takes in a graphics mode: 4 + h * planes * B.
 std::size_t ImageBlockSize(DisplayMode mode, int width, int height);
 
 // Puts the block (its bytes from the header on; the span ends where the block's storage ends) with
-// its top-left pixel at (x, y). Fails with code 5, drawing nothing, when the block does not lie
-// wholly on the screen or its rows reach past the end of the span. The graphics cursor becomes (x, y).
+// its top-left pixel at (x, y). The width in pixels is the header's width in bits divided by the
+// bits per pixel, rounded down; rows are B bytes apart whatever that leaves over, and the unused
+// bits of a row are never drawn. Fails with code 5, drawing nothing and leaving the cursor, when
+// the span is shorter than the header, the block does not lie wholly on the screen, its rows reach
+// past the end of the span, the action is none of the five, or the mode is Text80. Reads nothing
+// outside the span. The graphics cursor becomes (x, y).
 void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action);
 
 // Stores the rectangle between the two corners (in either order) into `destination`. Fails with
-// code 5, writing nothing, when the block does not fit. Pixels off the screen are stored as colour 0.
-// The graphics cursor becomes (x2, y2), the second corner as given.
+// code 5, writing nothing, when the block does not fit in the destination, when its width in bits
+// or its height does not fit the header's 16-bit words, or in Text80. Pixels off the screen are
+// stored as colour 0; the page is not changed. The graphics cursor becomes (x2, y2), the second
+// corner as given.
 void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std::uint8_t> destination);
 
 }  // namespace vorn

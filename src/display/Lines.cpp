@@ -18,8 +18,9 @@ constexpr Wide kLastY = kScreenHeight - 1;
 // range (ints up to 2^31), so they are formed in 128 bits.
 using Product = __int128;
 
-Wide FloorDiv(Product a, Product b) {  // b > 0; the quotient is a step count and fits
-  const Product q = a / b;
+template <typename Int>
+Wide FloorDiv(Int a, Int b) {  // b > 0; the quotient is a step count and fits
+  const Int q = a / b;
   return static_cast<Wide>((a % b != 0 && a < 0) ? q - 1 : q);
 }
 
@@ -48,18 +49,22 @@ struct CgaWriter {
 // no more than its visible part.
 struct Trace {
   Wide x0, y0;
+  Wide xEnd, yEnd;
   Wide ySign;          // +1 or -1: the direction of y steps
   Wide major, minor;   // the larger and the smaller of dx and dy
   bool xMajor;         // dy < dx: one pixel per column
 
   Wide MinorAt(Wide k) const {
     if (major == 0) return 0;
+    // 64-bit division whenever the product fits (always for 16-bit points); 128 bits otherwise.
+    if (major <= kNarrow) return FloorDiv(4 * minor * k - major, 4 * major) + 1;
     return FloorDiv(Product{4} * minor * k - major, Product{4} * major) + 1;
   }
   // The error term before the decision after pixel k, given q = q(k).
   Wide ErrorAt(Wide k, Wide q) const {
     return static_cast<Wide>(Product{4} * minor * (k + 1) - major - Product{4} * major * q);
   }
+  static constexpr Wide kNarrow = Wide{1} << 28;  // 4 * 2^28 * 2^28 < 2^63
   Wide XAt(Wide k, Wide q) const { return x0 + (xMajor ? k : q); }
   Wide YAt(Wide k, Wide q) const { return y0 + ySign * (xMajor ? q : k); }
 };
@@ -69,11 +74,11 @@ Trace MakeTrace(Wide x1, Wide y1, Wide x2, Wide y2) {
   Trace t{};
   t.x0 = firstStarts ? x1 : x2;
   t.y0 = firstStarts ? y1 : y2;
-  const Wide xEnd = firstStarts ? x2 : x1;
-  const Wide yEnd = firstStarts ? y2 : y1;
-  const Wide dx = xEnd - t.x0;
-  const Wide dy = yEnd >= t.y0 ? yEnd - t.y0 : t.y0 - yEnd;
-  t.ySign = yEnd >= t.y0 ? 1 : -1;
+  t.xEnd = firstStarts ? x2 : x1;
+  t.yEnd = firstStarts ? y2 : y1;
+  const Wide dx = t.xEnd - t.x0;
+  const Wide dy = t.yEnd >= t.y0 ? t.yEnd - t.y0 : t.y0 - t.yEnd;
+  t.ySign = t.yEnd >= t.y0 ? 1 : -1;
   t.xMajor = dy < dx;
   t.major = t.xMajor ? dx : dy;
   t.minor = t.xMajor ? dy : dx;
@@ -84,6 +89,12 @@ Trace MakeTrace(Wide x1, Wide y1, Wide x2, Wide y2) {
 // linear in k and the minor offset q(k) never decreases, so the visible part is one run of k.
 // Returns false when nothing of the segment is on the screen.
 bool VisibleRange(const Trace& t, Wide& first, Wide& last) {
+  // The trace stays within the box of its endpoints: wholly on screen needs no search.
+  if (t.x0 >= 0 && t.xEnd <= kLastX && std::min(t.y0, t.yEnd) >= 0 && std::max(t.y0, t.yEnd) <= kLastY) {
+    first = 0;
+    last = t.major;
+    return true;
+  }
   const Wide majorLast = t.xMajor ? kLastX : kLastY;
   const Wide minorLast = t.xMajor ? kLastY : kLastX;
   const Wide majorStart = t.xMajor ? t.x0 : t.y0;
@@ -138,21 +149,32 @@ void TraceStyled(const Writer& write, Wide x1, Wide y1, Wide x2, Wide y2, std::u
   Wide k = 0;
   Wide last = 0;
   if (VisibleRange(t, k, last)) {
-    Wide q = t.MinorAt(k);
+    const Wide q = t.MinorAt(k);
     Wide error = t.ErrorAt(k, q);
+    Wide x = t.XAt(k, q);
+    Wide y = t.YAt(k, q);
+    // Every pixel takes a major step; a minor step comes with it when the error is 0 or more.
+    const Wide majorX = t.xMajor ? 1 : 0;
+    const Wide majorY = t.xMajor ? 0 : t.ySign;
+    const Wide minorX = 1 - majorX;
+    const Wide minorY = t.xMajor ? t.ySign : 0;
+    const Wide minorStepError = 4 * (t.minor - t.major);
+    const Wide majorStepError = 4 * t.minor;
     std::uint16_t pattern = std::rotl(style, static_cast<int>(k % 16));
     const bool solid = style == 0xFFFF;
-    for (;;) {
-      if (solid || (pattern & 0x8000) != 0) write(t.XAt(k, q), t.YAt(k, q));
+    for (Wide remaining = last - k;; --remaining) {
+      if (solid || (pattern & 0x8000) != 0) write(x, y);
       pattern = std::rotl(pattern, 1);
-      if (k == last) break;
+      if (remaining == 0) break;
       if (error >= 0) {
-        ++q;
-        error += 4 * (t.minor - t.major);
+        x += minorX;
+        y += minorY;
+        error += minorStepError;
       } else {
-        error += 4 * t.minor;
+        error += majorStepError;
       }
-      ++k;
+      x += majorX;
+      y += majorY;
     }
   }
   style = std::rotl(style, length);

@@ -13,7 +13,12 @@ namespace vorn {
 inline constexpr std::uint16_t kSolidStyle = 0xFFFF;
 
 // Each sets the drawing colour to `colour` (clamped to the mode) and leaves the graphics cursor
-// at (x2, y2).
+// at (x2, y2), its coordinates taken as 16-bit values. Any int coordinates are traced exactly; the
+// work is bounded by the on-screen part. In Text80 nothing is drawn.
+//
+// A clipped segment lights exactly the on-screen pixels of the whole trace, with the style in the
+// phase the whole trace gives it; a frame's style carries on from side to side by the full length
+// of each side, on screen or not.
 void DrawLine(Surface& surface, int x1, int y1, int x2, int y2, int colour, std::uint16_t style = kSolidStyle);
 void DrawFrame(Surface& surface, int x1, int y1, int x2, int y2, int colour, std::uint16_t style = kSolidStyle);
 void FillBox(Surface& surface, int x1, int y1, int x2, int y2, int colour);

@@ -21,7 +21,8 @@ namespace vorn {
 // the start run), and each run adds at most three: the row beyond and the two overhangs back. A
 // pixel changes to the fill colour at most once, so a whole fill adds at most 3 * 64000 + 2
 // stretches in all, pending or not. The list grows on demand; a stretch is 8 bytes, so even this
-// worst case stays under 1.6 MB, and ordinary fills of the artwork keep a few dozen pending.
+// worst case stays under 1.6 MB; a whole empty page keeps 2 pending, a page of 20 % random specks
+// about 2800.
 inline constexpr std::size_t kDefaultFillWorkLimit = 3 * static_cast<std::size_t>(kScreenPixels) + 2;
 
 struct StrokeState {
@@ -39,7 +40,7 @@ void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes)
 
 // Fills the region around the graphics cursor with `fillColour` up to `borderColour` (both taken
 // as the C command takes a colour) and makes `fillColour` the drawing colour. Code 7 when more than
-// state.fillWorkLimit stretches are pending at once.
+// state.fillWorkLimit stretches are pending at once (what was painted stays); code 5 in text mode.
 void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int borderColour);
 
 }  // namespace vorn

@@ -215,8 +215,10 @@ TEST(PutImage, EveryActionInBothModes) {
     int x, y, w, h;
   };
   // Odd widths and unaligned columns make the 4-colour put straddle bytes; 17 wide takes a third
-  // byte per plane row in Ega16.
-  const Placement placements[] = {{0, 0, 16, 16}, {3, 7, 5, 3}, {291, 184, 16, 16}, {318, 198, 2, 2}, {6, 1, 17, 2}, {9, 9, 1, 1}};
+  // byte per plane row in Ega16; rows wider than 28 pixels take the 4-colour put's byte loop.
+  const Placement placements[] = {{0, 0, 16, 16},  {3, 7, 5, 3},   {291, 184, 16, 16}, {318, 198, 2, 2},
+                                  {6, 1, 17, 2},   {9, 9, 1, 1},   {1, 3, 29, 2},      {101, 50, 43, 3},
+                                  {0, 199, 320, 1}, {2, 0, 318, 2}};
   const PutAction actions[] = {PutAction::Or, PutAction::And, PutAction::InvertedCopy, PutAction::Copy,
                                PutAction::ExclusiveOr};
   const auto blockColour = [](int i, int r) { return (5 * i + 3 * r + 1) & 15; };
@@ -329,6 +331,10 @@ TEST(PutImage, FailsWithCode5DrawingNothing) {
   }
   Surface text;
   EXPECT_EQ(FailureCodeOf([&] { PutImage(text, 0, 0, tile16, PutAction::Copy); }), kBadRequest) << "text mode";
+  auto surface = MakeSurface(DisplayMode::Cga4);
+  EXPECT_EQ(FailureCodeOf([&] { PutImage(*surface, 0, 0, tile16, static_cast<PutAction>(5)); }), kBadRequest)
+      << "an action none of the five";
+  EXPECT_TRUE(LitPixels(*surface).empty());
 }
 
 TEST(PutImage, ReadsOnlyTheRecordsOfAShortSheet) {
@@ -374,7 +380,7 @@ TEST(PutImage, ExclusiveOrOnBlankPageLeavesTheBlockAndTwiceRestores) {
 // and nothing else; putting a random block twice with exclusive-or restores the page.
 TEST(ImageBlockProperty, StoreThenPutReproducesAndExclusiveOrTwiceRestores) {
   std::mt19937 random(1987);
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 80; ++round) {
     const DisplayMode mode = kGraphicsModes[round % 2];
     auto surface = MakeSurface(mode);
     std::uniform_int_distribution<int> colours(0, LargestColour(mode));

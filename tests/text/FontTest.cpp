@@ -22,7 +22,7 @@ using test::PixelsOfColour;
 // (slot 19), which draws a short bar, and b, which is not a valid stroke string.
 GlyphTable TestGlyphs() {
   GlyphTable glyphs;
-  for (std::size_t i = 0; i < glyphs.letters.size(); ++i) glyphs.letters[i] = "d" + std::to_string(i);
+  for (std::size_t i = 0; i < glyphs.letters.size(); ++i) glyphs.letters[i].append("d").append(std::to_string(i));
   glyphs.letters['s' - 'a'] = "r3";
   glyphs.letters['b' - 'a'] = "d1x";
   return glyphs;

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Font, TextItems, testing::ValuesIn(kItemCases),
 
 std::string GlyphLines(int count) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += "r" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < count; ++i) text.append("r").append(std::to_string(i)).append("\r\n");
   return text;
 }
 

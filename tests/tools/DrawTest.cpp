@@ -39,8 +39,8 @@ DrawRun Draw(const ScratchDir& dir, const std::string& options, const std::vecto
   const fs::path out = dir / "page.pgm";
   fs::remove(out);
   std::string command = std::string(VORN_TOOL) + " draw --format pgm --out " + Quote(out.string()) + " " + options;
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " 2>" + Quote((dir / "errors.txt").string());
+  for (const std::string& a : args) command.append(" ").append(Quote(a));
+  command.append(" 2>").append(Quote((dir / "errors.txt").string()));
   DrawRun run;
   run.status = RunCommand(command).status;
   const auto errors = ReadBytes(dir / "errors.txt");

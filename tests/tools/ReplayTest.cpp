@@ -1,6 +1,7 @@
 // vornlens-tool replay, run from outside as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
 #include "viewer/Flow.h"
-#include "viewer/FlowGame.h"
 #include "viewer/Viewer.h"
 
 namespace vorn {
@@ -21,7 +21,7 @@ const std::string kPgmHeader = "P5\n320 200\n255\n";
 
 class ReplayTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::WriteGame(game.path()); }
+  void SetUp() override { test::WriteMinimalGame(game.path()); }
 
   test::CommandResult Replay(const std::string& keys, const std::string& format, const std::string& extra = {}) {
     return RunCommand(std::string(VORN_TOOL) + " replay --game '" + game.path().string() + "' --keys '" + keys +
@@ -75,25 +75,23 @@ TEST_F(ReplayTest, AFlowThatEndsFirstPrintsItsScreenAndWritesNoImage) {
     const char* removed;  // data file taken away first, or null
     const char* keys;
     int status;
-    const char* firstLine;
-    std::size_t lineCount;
+    std::string screen;
   };
   const Case cases[] = {
-      {"Esc on the mode choice", nullptr, "space,esc", 0, "", 7},
-      {"Esc in a room", nullptr, "space,2,right,esc,right", 0, "", 7},
-      {"missing room file", "VORN.ROO", "space,2", 53, "Vorn.tit, Vorn.dat", 2},
-      {"missing tile sheet", "VORN.EGA", "space,1", 53, "Vorn.tit, Vorn.dat", 2},
+      {"Esc on the mode choice", nullptr, "space,esc", 0, test::ExitScreenText()},
+      {"Esc in a room", nullptr, "space,2,right,esc,right", 0, test::ExitScreenText()},
+      {"missing room file", "VORN.ROO", "space,2", 53, test::MissingFileScreenText()},
+      {"missing tile sheet", "VORN.EGA", "space,1", 53, test::MissingFileScreenText()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir fresh;
-    test::WriteGame(fresh.path());
+    test::WriteMinimalGame(fresh.path());
     if (c.removed) std::filesystem::remove(fresh / c.removed);
     const auto result = RunCommand(std::string(VORN_TOOL) + " replay --game '" + fresh.path().string() +
                                    "' --keys '" + c.keys + "' --out '" + (fresh / "shot.png").string() + "'");
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.output.rfind(c.firstLine, 0), 0u) << result.output;
-    EXPECT_EQ(static_cast<std::size_t>(std::count(result.output.begin(), result.output.end(), '\n')), c.lineCount);
+    EXPECT_EQ(result.output, c.screen);
     EXPECT_FALSE(std::filesystem::exists(fresh / "shot.png"));
   }
 }

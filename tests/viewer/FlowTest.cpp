@@ -3,21 +3,23 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "display/Failure.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
 #include "viewer/Flow.h"
-#include "viewer/FlowGame.h"
 #include "viewer/Viewer.h"
 
 namespace vorn {
 namespace {
 
-using test::GameNames;
+using test::ExitScreenText;
+using test::FailureScreenText;
+using test::MissingFileScreenText;
 using test::ScratchDir;
-using test::WriteGame;
 
 // What one room pass showed.
 struct Pass {
@@ -27,11 +29,12 @@ struct Pass {
   int drawPage;
   int shownPage;
   bool shownIsDrawn;  // the shown page holds what was drawn
+  std::size_t picture;  // hash of the shown page
 };
 
 struct RunRecord {
   int status = -1;
-  std::vector<std::string> lines;  // Text80 lines, in order
+  std::string text;  // the Text80 lines, each with its line break
   int clears = 0;
   std::vector<Pass> passes;
   long polls = 0;
@@ -46,7 +49,7 @@ RunRecord RunFlow(const std::filesystem::path& dir, const std::string& keys, con
   EXPECT_TRUE(ParseKeyScript(keys, script, error)) << error;
   RunRecord record;
   Surface surface;
-  surface.hooks.terminalLine = [&record](std::string_view line) { record.lines.emplace_back(line); };
+  surface.hooks.terminalLine = [&record](std::string_view line) { (record.text += line) += '\n'; };
   surface.hooks.clearTerminal = [&record] { ++record.clears; };
   if (setUp) setUp(surface, record);
   HeadlessPlatform platform(surface, std::move(script));
@@ -56,7 +59,9 @@ RunRecord RunFlow(const std::filesystem::path& dir, const std::string& keys, con
     ShownPageColours(viewer.surface, shown);
     DrawingPageColours(viewer.surface, drawn);
     record.passes.push_back({viewer.state, viewer.colours, viewer.surface.mode, viewer.surface.drawPage,
-                             viewer.surface.shownPage, shown == drawn});
+                             viewer.surface.shownPage, shown == drawn,
+                             std::hash<std::string_view>()(std::string_view(
+                                 reinterpret_cast<const char*>(shown.data()), shown.size()))});
   });
   record.polls = platform.polls();
   record.scriptDone = platform.scriptDone();
@@ -69,29 +74,22 @@ std::vector<ViewerState> States(const RunRecord& record) {
   return states;
 }
 
-std::vector<std::string> ExitLines() {
-  return {"",
-          "",
-          "Feel free to send suggestions or report bugs to:",
-          std::string(ContactEmail()),
-          "",
-          "Or pay a visit to our site at:",
-          std::string(WebAddress())};
+// A title picture whose header promises the whole display memory but holds 100 bytes of it.
+std::vector<std::uint8_t> ShortTitleBytes() {
+  auto bytes = test::MemoryImageBytes(kCgaSegment, 0, std::vector<std::uint8_t>(kCgaMemorySize, 0x55));
+  bytes.resize(kMemoryImageHeaderSize + 100);
+  return bytes;
 }
 
-const std::vector<std::string> kMissingFileLines = {
-    "Vorn.tit, Vorn.dat, Vorn.cga, Vorn.ega and/or Vorn.roo haven't been detected.",
-    "Please make sure you've put this program in your Bellomarti directory."};
-
-std::vector<std::string> NumberedFailureLines(int code) {
-  return {"Oops, something went wrong and it's probably my fault.",
-          "E-mail me at " + std::string(ContactEmail()) + " and",
-          "report this number:  " + std::to_string(code) + " so I can fix it.", "Thanks"};
+std::string GlyphLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "r4d4l4u4br6\r\n";
+  return text;
 }
 
 class FlowTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteGame(dir.path()); }
+  void SetUp() override { test::WriteMinimalGame(dir.path()); }
   RunRecord Run(const std::string& keys, const SurfaceSetUp& setUp = {}) { return RunFlow(dir.path(), keys, setUp); }
   ScratchDir dir;
 };
@@ -111,6 +109,8 @@ TEST_F(FlowTest, EachKeyOfTheKeyTableChangesTheStateAndRedraws) {
       const RunRecord record = Run(std::string("space,") + mode + "," + c.key);
       EXPECT_EQ(record.status, 0);
       EXPECT_EQ(States(record), (std::vector<ViewerState>{{1, 0, 0}, c.after}));
+      ASSERT_EQ(record.passes.size(), 2u);
+      EXPECT_NE(record.passes[0].picture, record.passes[1].picture) << "the new state is on view";
     }
   }
 }
@@ -143,9 +143,13 @@ TEST_F(FlowTest, RoomsWrapAroundBothWays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
+    const RunRecord record = Run(c.keys);
     std::vector<int> rooms;
-    for (const ViewerState& state : States(Run(c.keys))) rooms.push_back(state.room);
+    for (const ViewerState& state : States(record)) rooms.push_back(state.room);
     EXPECT_EQ(rooms, c.rooms);
+    // Back in room 1, the same picture as at the start.
+    ASSERT_FALSE(record.passes.empty());
+    EXPECT_EQ(record.passes.front().picture, record.passes.back().picture);
   }
 }
 
@@ -172,7 +176,7 @@ TEST_F(FlowTest, EscLeavesAtOnceEvenWithKeysQueued) {
   const RunRecord single = Run("space,2,esc");
   const RunRecord queued = Run("space,2,esc*3,right");
   EXPECT_EQ(queued.status, 0);
-  EXPECT_EQ(queued.lines, ExitLines());
+  EXPECT_EQ(queued.text, ExitScreenText());
   EXPECT_EQ(queued.passes.size(), 1u);
   // No poll after the Esc: the entry after it was never typed.
   EXPECT_FALSE(queued.scriptDone);
@@ -184,7 +188,7 @@ TEST_F(FlowTest, ExitScreenIsTheSameFromTheModeChoiceAndTheRoomLoop) {
     SCOPED_TRACE(keys);
     const RunRecord record = Run(keys);
     EXPECT_EQ(record.status, 0);
-    EXPECT_EQ(record.lines, ExitLines());
+    EXPECT_EQ(record.text, ExitScreenText());
     EXPECT_EQ(record.clears, 1);  // the start-up clear only
   }
 }
@@ -214,39 +218,35 @@ TEST_F(FlowTest, EveryFailureShowsItsScreenAndEndsWithItsCode) {
     std::function<void(const std::filesystem::path&)> breakGame;
     const char* keys;
     int status;
-    std::vector<std::string> lines;
+    std::string text;
     bool beforeAnyScreen;  // the failure comes before the title screen polls
   };
   const auto remove = [](const char* name) {
     return [name](const std::filesystem::path& dir) { std::filesystem::remove(dir / name); };
   };
   const Case cases[] = {
-      {"no VORN.ROO", remove("VORN.ROO"), "space,2", 53, kMissingFileLines, true},
-      {"no vorn.dat", remove("vorn.dat"), "space,2", 53, kMissingFileLines, true},
-      {"no VORN.TIT", remove("VORN.TIT"), "space,2", 53, kMissingFileLines, true},
-      {"no VORN.EGA, 1 chosen", remove("VORN.EGA"), "space,1", 53, kMissingFileLines, false},
-      {"no VORN.EGA, 2 chosen", remove("VORN.EGA"), "space,2,right", 0, ExitLines(), false},
-      {"no VORN.CGA, 2 chosen", remove("VORN.CGA"), "space,2", 53, kMissingFileLines, false},
-      {"no VORN.CGA, 1 chosen", remove("VORN.CGA"), "space,1,right", 0, ExitLines(), false},
+      {"no VORN.ROO", remove("VORN.ROO"), "space,2", 53, MissingFileScreenText(), true},
+      {"no vorn.dat", remove("vorn.dat"), "space,2", 53, MissingFileScreenText(), true},
+      {"no VORN.TIT", remove("VORN.TIT"), "space,2", 53, MissingFileScreenText(), true},
+      {"no VORN.EGA, 1 chosen", remove("VORN.EGA"), "space,1", 53, MissingFileScreenText(), false},
+      {"no VORN.EGA, 2 chosen", remove("VORN.EGA"), "space,2,right", 0, ExitScreenText(), false},
+      {"no VORN.CGA, 2 chosen", remove("VORN.CGA"), "space,2", 53, MissingFileScreenText(), false},
+      {"no VORN.CGA, 1 chosen", remove("VORN.CGA"), "space,1,right", 0, ExitScreenText(), false},
       {"25 glyph items",
-       [](const std::filesystem::path& dir) { test::WriteText(dir / "vorn.dat", test::GlyphFileText(25)); },
-       "space,2", 62, NumberedFailureLines(62), true},
+       [](const std::filesystem::path& dir) { test::WriteText(dir / "vorn.dat", GlyphLines(25)); },
+       "space,2", 62, FailureScreenText(62), true},
       {"title shorter than its header",
-       [](const std::filesystem::path& dir) {
-         auto bytes = test::TitleBytes();
-         bytes.resize(7 + 100);
-         test::WriteBytes(dir / "VORN.TIT", bytes);
-       },
-       "space,2", 54, NumberedFailureLines(54), true},
+       [](const std::filesystem::path& dir) { test::WriteBytes(dir / "VORN.TIT", ShortTitleBytes()); },
+       "space,2", 54, FailureScreenText(54), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir game;
-    WriteGame(game.path());
+    test::WriteMinimalGame(game.path());
     c.breakGame(game.path());
     const RunRecord record = RunFlow(game.path(), c.keys);
     EXPECT_EQ(record.status, c.status);
-    EXPECT_EQ(record.lines, c.lines);
+    EXPECT_EQ(record.text, c.text);
     EXPECT_EQ(record.clears, 1);
     if (c.beforeAnyScreen) {
       EXPECT_EQ(record.polls, 0);
@@ -256,14 +256,17 @@ TEST_F(FlowTest, EveryFailureShowsItsScreenAndEndsWithItsCode) {
 }
 
 TEST_F(FlowTest, DataFilesAreFoundWhateverTheCaseOfTheirNames) {
-  ScratchDir game;
-  WriteGame(game.path(), GameNames{"vorn.roo", "VORN.DAT", "Vorn.Tit", "vorn.ega", "Vorn.Cga"});
+  for (const auto& [from, to] : {std::pair{"VORN.ROO", "vorn.roo"}, std::pair{"vorn.dat", "VORN.DAT"},
+                                 std::pair{"VORN.TIT", "Vorn.Tit"}, std::pair{"VORN.EGA", "vorn.ega"},
+                                 std::pair{"VORN.CGA", "Vorn.Cga"}}) {
+    std::filesystem::rename(dir / from, dir / to);
+  }
   for (const char* keys : {"space,1,right", "space,2,right"}) {
     SCOPED_TRACE(keys);
-    const RunRecord record = RunFlow(game.path(), keys);
+    const RunRecord record = Run(keys);
     EXPECT_EQ(record.status, 0);
     EXPECT_EQ(record.passes.size(), 2u);
-    EXPECT_EQ(record.lines, ExitLines());
+    EXPECT_EQ(record.text, ExitScreenText());
   }
 }
 
@@ -275,11 +278,11 @@ TEST_F(FlowTest, AFailureWhileTheFailureScreenRunsEndsWithTheFirstCode) {
     const RunRecord record = Run("", [&calls](Surface& surface, RunRecord& r) {
       surface.hooks.terminalLine = [&calls, &r](std::string_view line) {
         if (++calls == 1) Fail(kDeviceIo, "terminal gone");
-        r.lines.emplace_back(line);
+        (r.text += line) += '\n';
       };
     });
     EXPECT_EQ(record.status, 53);
-    EXPECT_EQ(record.lines, kMissingFileLines);
+    EXPECT_EQ(record.text, MissingFileScreenText());
   }
   {
     SCOPED_TRACE("the terminal always fails");
@@ -293,16 +296,14 @@ TEST_F(FlowTest, AFailureWhileTheFailureScreenRunsEndsWithTheFirstCode) {
 }
 
 TEST_F(FlowTest, AFailingSwitchToTextStillPrintsTheFailureLines) {
-  auto bytes = test::TitleBytes();
-  bytes.resize(7 + 100);
-  test::WriteBytes(dir / "VORN.TIT", bytes);
+  test::WriteBytes(dir / "VORN.TIT", ShortTitleBytes());
   const RunRecord record = Run("", [](Surface& surface, RunRecord&) {
     surface.hooks.modeChanged = [](DisplayMode mode) {
       if (mode == DisplayMode::Text80) Fail(kBadRequest, "window will not close");
     };
   });
   EXPECT_EQ(record.status, 54);
-  EXPECT_EQ(record.lines, NumberedFailureLines(54));
+  EXPECT_EQ(record.text, FailureScreenText(54));
 }
 
 TEST_F(FlowTest, TheSurfaceOutlivesTheRun) {

@@ -144,7 +144,7 @@ TEST(HeadlessPlatform, AnEmptyScriptIsDoneAtTheFirstPoll) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(HeadlessPlatform, ClockStartsAtTenAndMovesOnASixtyFourthPerPollOnly) {
+TEST(HeadlessPlatform, ClockStartsAt36000SecondsAndMovesOnlyWithPolls) {
   Surface surface;
   HeadlessPlatform platform(surface, Parse("wait:10"));
   EXPECT_EQ(platform.ClockSeconds(), 36000.0f);

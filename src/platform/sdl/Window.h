@@ -36,6 +36,8 @@ class Window {
   // Draws the kept picture again, for a changed output size or a damaged window.
   void Redraw();
   void ToggleFullscreen();
+  // Makes the textures again after the renderer lost them (SDL_RENDER_DEVICE_RESET).
+  void Recover();
   // Takes note of a window event; true when the window must be drawn again.
   bool NoteWindowEvent(const SDL_WindowEvent& event);
 
@@ -51,9 +53,9 @@ class Window {
   RendererHandle renderer_;
   TextureHandle frame_;   // the 320 x 200 picture
   TextureHandle scaled_;  // the picture enlarged by whole factors; null without render targets
+  FramePixels picture_{};  // what the window shows, kept for redraws and recovery
   Viewport viewport_;
   double refreshSeconds_ = 1.0 / 60;
-  bool fullscreen_ = false;
 };
 
 }  // namespace vorn

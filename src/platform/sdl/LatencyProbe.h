@@ -1,0 +1,45 @@
+// The build-time latency probe (VORN_LATENCY_PROBE): the time from an arrow key's event reaching
+// the platform to the picture it caused being handed to the window (SDL_RenderPresent returned),
+// and the time from the program's start to its first picture. Reported on standard error at the
+// end of the run, one "latency-probe:" line per figure. Normal builds carry an empty probe.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+#if VORN_LATENCY_PROBE
+
+class LatencyProbe {
+ public:
+  explicit LatencyProbe(std::uint64_t programStart) : programStart_(programStart) {}
+  ~LatencyProbe();
+  LatencyProbe(const LatencyProbe&) = delete;
+  LatencyProbe& operator=(const LatencyProbe&) = delete;
+
+  // An arrow key handed to the flow, with the performance-counter time its event arrived.
+  void ArrowTaken(std::uint64_t arrival) { pending_ = arrival; }
+  void Presented();
+
+ private:
+  std::uint64_t programStart_;
+  std::uint64_t firstPicture_ = 0;
+  std::uint64_t pending_ = 0;
+  std::vector<std::uint64_t> samples_;
+};
+
+#else
+
+class LatencyProbe {
+ public:
+  explicit LatencyProbe(std::uint64_t) {}
+  void ArrowTaken(std::uint64_t) {}
+  void Presented() {}
+};
+
+#endif
+
+}  // namespace vorn

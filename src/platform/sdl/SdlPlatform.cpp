@@ -1,0 +1,199 @@
+#include "platform/sdl/SdlPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <span>
+#include <cstdio>  // TEMPDEBUG
+
+#include "display/Failure.h"
+#include "platform/sdl/KeyText.h"
+#include "platform/sdl/Signals.h"
+
+namespace vorn {
+namespace {
+
+// The longest wait for input of an empty poll. Short against the screens' fastest timed effect
+// (0.0625 s) so it keeps its pace, long enough that an idle screen sleeps almost all the time.
+constexpr int kIdleWaitMilliseconds = 4;
+
+constexpr std::string_view kEscapeText = "\x1b";
+
+std::span<const std::uint8_t> ShownBytes(const Surface& surface) {
+  if (surface.mode == DisplayMode::Ega16) {
+    const PageColours& page = surface.egaPages[static_cast<std::size_t>(surface.shownPage)];
+    return {page.data(), page.size()};
+  }
+  return {surface.cgaMemory.data(), surface.cgaMemory.size()};
+}
+
+double SecondsSince(std::uint64_t then) {
+  return static_cast<double>(SDL_GetPerformanceCounter() - then) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool IsArrow(const std::string& text) {
+  return text.size() == 2 && text[0] == '\0' &&
+         (text[1] == kScanUp || text[1] == kScanDown || text[1] == kScanLeft || text[1] == kScanRight);
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(Surface& surface, bool videoReady, std::uint64_t programStart)
+    : surface_(surface), videoReady_(videoReady), probe_(programStart) {
+  surface_.hooks.modeChanged = [this](DisplayMode mode) { NoteModeChange(mode); };
+}
+
+SdlPlatform::~SdlPlatform() { surface_.hooks.modeChanged = nullptr; }
+
+void SdlPlatform::NoteModeChange(DisplayMode mode) {
+  if (!IsGraphicsMode(mode)) {
+    window_.reset();
+    SDL_StopTextInput();
+    return;
+  }
+  if (window_) return;
+  if (!videoReady_) Fail(kBadRequest, std::string("no display for a window: ") + SDL_GetError());
+  window_ = std::make_unique<Window>();
+  presentedPage_ = -1;
+}
+
+bool SdlPlatform::Closing() const { return closeRequested_ || StopSignalled(); }
+
+std::string SdlPlatform::PollKey() {
+  if (Closing()) return std::string(kEscapeText);
+  TakePendingEvents();
+  const bool presentWaits = !PresentIfDue();
+  if (queue_.empty() && !Closing()) {
+    int wait = kIdleWaitMilliseconds;
+    if (presentWaits && window_) {
+      const double due = window_->refreshSeconds() - SecondsSince(lastPresent_);
+      wait = std::clamp(static_cast<int>(due * 1000) + 1, 1, kIdleWaitMilliseconds);
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, wait) == 1) TakeEvent(event);
+    TakePendingEvents();
+  }
+  if (Closing()) return std::string(kEscapeText);
+  if (queue_.empty()) return {};
+  Keystroke key = std::move(queue_.front());
+  queue_.pop_front();
+  if (IsArrow(key.text)) probe_.ArrowTaken(key.arrival);
+  return std::move(key.text);
+}
+
+void SdlPlatform::FlushKeyboard() {
+  queue_.clear();
+  // The key events that reached SDL but were not yet handed out are keystrokes typed before the
+  // flush as well: a held key's repeats pile up there while a room is drawn.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+}
+
+float SdlPlatform::ClockSeconds() {
+  using namespace std::chrono;
+  const auto sinceEpoch = system_clock::now().time_since_epoch();
+  const auto seconds = floor<std::chrono::seconds>(sinceEpoch);
+  const auto hundredths = duration_cast<duration<long, std::centi>>(sinceEpoch - seconds).count();
+  const std::time_t now = static_cast<std::time_t>(seconds.count());
+  std::tm local{};
+  localtime_r(&now, &local);
+  // A leap second is counted as the second before it, so the value stays below 86400.
+  const long second = std::min(local.tm_sec, 59);
+  const long total = ((local.tm_hour * 60L + local.tm_min) * 60L + second) * 100L + hundredths;
+  return static_cast<float>(total) / 100.0f;
+}
+
+void SdlPlatform::TakePendingEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) TakeEvent(event);
+}
+
+void SdlPlatform::Queue(std::string text, std::uint64_t arrival) {
+  if (!text.empty()) queue_.push_back({std::move(text), arrival});
+}
+
+void SdlPlatform::TakeEvent(const SDL_Event& event) {
+  const std::uint64_t arrival = SDL_GetPerformanceCounter();
+  switch (event.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (!window_ || event.window.windowID != window_->id()) break;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+      if (window_->NoteWindowEvent(event.window)) redrawWanted_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      if (window_) window_->Recover();
+      redrawWanted_ = true;
+      break;
+    case SDL_KEYDOWN: {
+      if (IsFullscreenKey(event.key.keysym)) {
+        if (event.key.repeat == 0 && window_) window_->ToggleFullscreen();
+        break;
+      }
+      SDL_Event next;
+      const bool textFollows = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                               next.type == SDL_TEXTINPUT;
+      Queue(KeyTextOfPress(event.key.keysym, textFollows), arrival);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      typed_.clear();
+      AppendKeyTextsOfInput(event.text.text, typed_);
+      for (std::string& text : typed_) Queue(std::move(text), arrival);
+      break;
+    default:
+      break;
+  }
+}
+
+bool SdlPlatform::ShownPageChanged() const {
+  if (surface_.mode != presentedMode_ || surface_.shownPage != presentedPage_) return true;
+  const std::span<const std::uint8_t> bytes = ShownBytes(surface_);
+  return bytes.size() != presentedBytes_.size() ||
+         std::memcmp(bytes.data(), presentedBytes_.data(), bytes.size()) != 0;
+}
+
+void SdlPlatform::KeepShownPage() {
+  const std::span<const std::uint8_t> bytes = ShownBytes(surface_);
+  presentedBytes_.assign(bytes.begin(), bytes.end());
+  presentedMode_ = surface_.mode;
+  presentedPage_ = surface_.shownPage;
+  presentedVersion_ = surface_.version;
+}
+
+bool SdlPlatform::PresentIfDue() {
+  if (!window_ || !IsGraphicsMode(surface_.mode)) return true;
+  if (surface_.version == presentedVersion_ && presentedPage_ >= 0 && !redrawWanted_) return true;
+  if (lastPresent_ != 0 && SecondsSince(lastPresent_) < window_->refreshSeconds()) return false;
+  // Many writes leave the page as it was (the title prompt is drawn again in its colours on every
+  // pass): only a picture that differs is worth a present.
+  const bool changed = ShownPageChanged();
+  if (!changed && !redrawWanted_) {
+    presentedVersion_ = surface_.version;
+    return true;
+  }
+  lastPresent_ = SDL_GetPerformanceCounter();
+  if (changed) {
+    ShownPageColours(surface_, colours_);
+    const std::span<const Rgb, 16> palette = ModePalette(surface_.mode);
+    std::array<std::uint32_t, 16> argb{};
+    for (std::size_t k = 0; k < argb.size(); ++k) {
+      argb[k] = 0xFF000000u | (std::uint32_t{palette[k].r} << 16) | (std::uint32_t{palette[k].g} << 8) | palette[k].b;
+    }
+    for (std::size_t k = 0; k < colours_.size(); ++k) pixels_[k] = argb[colours_[k] & 0x0F];
+    KeepShownPage();
+    window_->ShowPicture(pixels_);
+  } else {
+    presentedVersion_ = surface_.version;
+    window_->Redraw();
+  }
+  redrawWanted_ = false;
+  probe_.Presented();
+  std::fprintf(stderr, "present %d\n", changed ? 1 : 0);  // TEMPDEBUG
+  return true;
+}
+
+}  // namespace vorn

@@ -1,0 +1,80 @@
+// The window front end's keyboard and clock, and the presenting of the shown page.
+//
+// Contracts:
+// - The window opens with the first graphics mode and closes when the surface switches to Text80
+//   (the exit and failure screens go to the terminal). A display that cannot open it fails the mode
+//   switch with code 5.
+// - PollKey presents the shown page when it changed, at most once per display refresh, then hands
+//   out one queued keystroke. With none queued it waits at most a few milliseconds for input, so the
+//   screens' timed effects (0.0625 s and more) keep their pace while an idle screen costs next to
+//   no processor time.
+// - Once the window is closed or SIGINT/SIGTERM arrived, every poll yields Esc: each screen then
+//   walks to the exit screen, which closes the files and prints the credits.
+// - FlushKeyboard drops the queued keystrokes and the key events SDL has not yet handed out, so a
+//   held key's backlog is gone and each redraw is followed by at most one step.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/Keyboard.h"
+#include "display/Surface.h"
+#include "platform/sdl/LatencyProbe.h"
+#include "platform/sdl/Window.h"
+
+namespace vorn {
+
+class SdlPlatform : public Keyboard, public Clock {
+ public:
+  // `videoReady`: SDL's video subsystem started. `programStart`: performance-counter time of the
+  // program's start, for the latency probe. Installs the surface's modeChanged hook.
+  SdlPlatform(Surface& surface, bool videoReady, std::uint64_t programStart);
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  std::string PollKey() override;
+  void FlushKeyboard() override;
+  float ClockSeconds() override;
+
+ private:
+  struct Keystroke {
+    std::string text;
+    std::uint64_t arrival;  // performance-counter time the event reached the platform
+  };
+
+  void NoteModeChange(DisplayMode mode);
+  void TakePendingEvents();
+  void TakeEvent(const SDL_Event& event);
+  void Queue(std::string text, std::uint64_t arrival);
+  // Presents the shown page if it changed and the last present is a refresh ago; false when a
+  // change waits for the refresh.
+  bool PresentIfDue();
+  bool ShownPageChanged() const;
+  void KeepShownPage();
+  bool Closing() const;
+
+  Surface& surface_;
+  bool videoReady_;
+  std::unique_ptr<Window> window_;
+  std::deque<Keystroke> queue_;
+  std::vector<std::string> typed_;  // scratch for the keystrokes of one text input event
+
+  // What the window shows: the surface version presented and the raw bytes of that shown page.
+  std::uint64_t presentedVersion_ = 0;
+  DisplayMode presentedMode_ = DisplayMode::Text80;
+  int presentedPage_ = -1;
+  std::vector<std::uint8_t> presentedBytes_;
+  bool redrawWanted_ = false;
+  std::uint64_t lastPresent_ = 0;
+  PageColours colours_{};
+  FramePixels pixels_{};
+
+  bool closeRequested_ = false;
+  LatencyProbe probe_;
+};
+
+}  // namespace vorn

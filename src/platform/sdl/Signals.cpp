@@ -1,0 +1,26 @@
+#include "platform/sdl/Signals.h"
+
+#include <csignal>
+
+namespace vorn {
+namespace {
+
+volatile std::sig_atomic_t stopSignalled = 0;
+
+extern "C" void NoteStopSignal(int) { stopSignalled = 1; }
+
+}  // namespace
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteStopSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait for input ends at once, so the request is seen within one poll.
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StopSignalled() { return stopSignalled != 0; }
+
+}  // namespace vorn
