@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "text/Strokes.h"
 #include "tools/Commands.h"
 #include "viewer/Flow.h"
+#include "viewer/RoomPanel.h"
 #include "viewer/RoomView.h"
 #include "viewer/Viewer.h"
 
@@ -33,10 +35,13 @@ void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> MemoryImage(std::uint16_t segment, const std::vector<std::uint8_t>& image) {
-  std::vector<std::uint8_t> bytes{0xFD, static_cast<std::uint8_t>(segment & 0xFF), static_cast<std::uint8_t>(segment >> 8),
-                                  0, 0, static_cast<std::uint8_t>(image.size() & 0xFF),
-                                  static_cast<std::uint8_t>(image.size() >> 8)};
-  bytes.insert(bytes.end(), image.begin(), image.end());
+  std::vector<std::uint8_t> bytes(7 + image.size(), 0);
+  bytes[0] = 0xFD;
+  bytes[1] = static_cast<std::uint8_t>(segment & 0xFF);
+  bytes[2] = static_cast<std::uint8_t>(segment >> 8);
+  bytes[5] = static_cast<std::uint8_t>(image.size() & 0xFF);
+  bytes[6] = static_cast<std::uint8_t>(image.size() >> 8);
+  std::copy(image.begin(), image.end(), bytes.begin() + 7);
   return bytes;
 }
 
@@ -146,6 +151,35 @@ void BM_RoomPicture_Ega(benchmark::State& state) { RoomPicture(state, true); }
 void BM_RoomPicture_Cga(benchmark::State& state) { RoomPicture(state, false); }
 BENCHMARK(BM_RoomPicture_Ega)->Name("BM_RoomPicture/Ega");
 BENCHMARK(BM_RoomPicture_Cga)->Name("BM_RoomPicture/Cga");
+
+// The parts of the picture on their own, to show where its time goes.
+void BM_RoomRead(benchmark::State& state) {
+  const auto session = std::make_unique<RoomSession>(true);
+  int room = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadRoom(session->viewer.files, room));
+    room = room == kRoomCount ? 1 : room + 1;
+  }
+}
+BENCHMARK(BM_RoomRead);
+
+void BM_RoomGridAndMarkers_Ega(benchmark::State& state) {
+  const auto session = std::make_unique<RoomSession>(true);
+  session->viewer.state = {1, 1, 1};
+  for (auto _ : state) {
+    DrawRoom(session->viewer);
+    ViewerState& shown = session->viewer.state;
+    shown.room = shown.room == kRoomCount ? 1 : shown.room + 1;
+  }
+}
+BENCHMARK(BM_RoomGridAndMarkers_Ega);
+
+void BM_RoomPanel_Ega(benchmark::State& state) {
+  const auto session = std::make_unique<RoomSession>(true);
+  session->viewer.state = {1, 1, 1};
+  for (auto _ : state) DrawRoomPanel(session->viewer);
+}
+BENCHMARK(BM_RoomPanel_Ega);
 
 // The least a room picture can cost: clear one page, copy it to the other.
 void BM_PageFloor(benchmark::State& state) {

@@ -180,7 +180,7 @@ void TraceStyled(const Writer& write, Wide x1, Wide y1, Wide x2, Wide y2, std::u
   style = std::rotl(style, length);
 }
 
-// Runs `trace` with the writer of the drawing page in the drawing colour; Text80 has no pixels.
+// Runs `body` with the writer of the drawing page in the drawing colour; Text80 has no pixels.
 template <typename Body>
 void WithWriter(Surface& surface, Body body) {
   if (surface.mode == DisplayMode::Ega16) {

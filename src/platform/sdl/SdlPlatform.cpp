@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 #include <span>
-#include <cstdio>  // TEMPDEBUG
 
 #include "display/Failure.h"
 #include "platform/sdl/KeyText.h"
@@ -14,9 +13,20 @@
 namespace vorn {
 namespace {
 
-// The longest wait for input of an empty poll. Short against the screens' fastest timed effect
-// (0.0625 s) so it keeps its pace, long enough that an idle screen sleeps almost all the time.
-constexpr int kIdleWaitMilliseconds = 4;
+// An empty poll waits for input until the clock shows its next hundredth of a second: sooner, the
+// screen's next pass would read the same time and could not step its animation, so nothing is
+// lost against polling without pause, and an idle screen sleeps almost all the time.
+constexpr long kClockStepMilliseconds = 10;
+// A screen that read no clock since its last poll shows nothing that moves (the room view): its
+// wait may run longer, since input ends a wait at once.
+constexpr int kStillWaitMilliseconds = 50;
+
+int MillisecondsToNextClockStep() {
+  using namespace std::chrono;
+  const long now = static_cast<long>(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % kClockStepMilliseconds);
+  return static_cast<int>(kClockStepMilliseconds - now);
+}
 
 constexpr std::string_view kEscapeText = "\x1b";
 
@@ -65,15 +75,16 @@ std::string SdlPlatform::PollKey() {
   TakePendingEvents();
   const bool presentWaits = !PresentIfDue();
   if (queue_.empty() && !Closing()) {
-    int wait = kIdleWaitMilliseconds;
+    int wait = clockRead_ ? MillisecondsToNextClockStep() : kStillWaitMilliseconds;
     if (presentWaits && window_) {
       const double due = window_->refreshSeconds() - SecondsSince(lastPresent_);
-      wait = std::clamp(static_cast<int>(due * 1000) + 1, 1, kIdleWaitMilliseconds);
+      wait = std::clamp(static_cast<int>(due * 1000) + 1, 1, wait);
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, wait) == 1) TakeEvent(event);
     TakePendingEvents();
   }
+  clockRead_ = false;
   if (Closing()) return std::string(kEscapeText);
   if (queue_.empty()) return {};
   Keystroke key = std::move(queue_.front());
@@ -91,6 +102,7 @@ void SdlPlatform::FlushKeyboard() {
 }
 
 float SdlPlatform::ClockSeconds() {
+  clockRead_ = true;
   using namespace std::chrono;
   const auto sinceEpoch = system_clock::now().time_since_epoch();
   const auto seconds = floor<std::chrono::seconds>(sinceEpoch);
@@ -123,10 +135,6 @@ void SdlPlatform::TakeEvent(const SDL_Event& event) {
       if (!window_ || event.window.windowID != window_->id()) break;
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
       if (window_->NoteWindowEvent(event.window)) redrawWanted_ = true;
-      break;
-    case SDL_RENDER_DEVICE_RESET:
-      if (window_) window_->Recover();
-      redrawWanted_ = true;
       break;
     case SDL_KEYDOWN: {
       if (IsFullscreenKey(event.key.keysym)) {
@@ -164,6 +172,26 @@ void SdlPlatform::KeepShownPage() {
   presentedVersion_ = surface_.version;
 }
 
+PixelRect SdlPlatform::ChangedRect(const PageColours& now) const {
+  int left = kScreenWidth;
+  int right = -1;
+  int top = kScreenHeight;
+  int bottom = -1;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * kScreenWidth;
+    if (std::memcmp(now.data() + row, colours_.data() + row, kScreenWidth) == 0) continue;
+    top = std::min(top, y);
+    bottom = y;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (now[row + static_cast<std::size_t>(x)] == colours_[row + static_cast<std::size_t>(x)]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  if (bottom < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
 bool SdlPlatform::PresentIfDue() {
   if (!window_ || !IsGraphicsMode(surface_.mode)) return true;
   if (surface_.version == presentedVersion_ && presentedPage_ >= 0 && !redrawWanted_) return true;
@@ -177,22 +205,21 @@ bool SdlPlatform::PresentIfDue() {
   }
   lastPresent_ = SDL_GetPerformanceCounter();
   if (changed) {
-    ShownPageColours(surface_, colours_);
+    ShownPageColours(surface_, nextColours_);
+    const PixelRect rect = ChangedRect(nextColours_);
+    colours_ = nextColours_;
     const std::span<const Rgb, 16> palette = ModePalette(surface_.mode);
-    std::array<std::uint32_t, 16> argb{};
+    ArgbPalette argb{};
     for (std::size_t k = 0; k < argb.size(); ++k) {
       argb[k] = 0xFF000000u | (std::uint32_t{palette[k].r} << 16) | (std::uint32_t{palette[k].g} << 8) | palette[k].b;
     }
-    for (std::size_t k = 0; k < colours_.size(); ++k) pixels_[k] = argb[colours_[k] & 0x0F];
     KeepShownPage();
-    window_->ShowPicture(pixels_);
-  } else {
-    presentedVersion_ = surface_.version;
-    window_->Redraw();
+    window_->ShowPicture(colours_, argb, rect);
   }
+  if (redrawWanted_) window_->Redraw();
+  presentedVersion_ = surface_.version;
   redrawWanted_ = false;
   probe_.Presented();
-  std::fprintf(stderr, "present %d\n", changed ? 1 : 0);  // TEMPDEBUG
   return true;
 }
 

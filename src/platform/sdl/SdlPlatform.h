@@ -5,9 +5,10 @@
 //   (the exit and failure screens go to the terminal). A display that cannot open it fails the mode
 //   switch with code 5.
 // - PollKey presents the shown page when it changed, at most once per display refresh, then hands
-//   out one queued keystroke. With none queued it waits at most a few milliseconds for input, so the
-//   screens' timed effects (0.0625 s and more) keep their pace while an idle screen costs next to
-//   no processor time.
+//   out one queued keystroke. With none queued it waits for input until the clock's next hundredth
+//   of a second (at most 10 ms), so the screens' timed effects (0.0625 s and more) keep their pace
+//   while an idle screen costs next to no processor time; a screen that read no clock since its
+//   last poll waits up to 50 ms. Input ends a wait at once.
 // - Once the window is closed or SIGINT/SIGTERM arrived, every poll yields Esc: each screen then
 //   walks to the exit screen, which closes the files and prints the credits.
 // - FlushKeyboard drops the queued keystrokes and the key events SDL has not yet handed out, so a
@@ -54,6 +55,8 @@ class SdlPlatform : public Keyboard, public Clock {
   // change waits for the refresh.
   bool PresentIfDue();
   bool ShownPageChanged() const;
+  // The bounds of the pixels of `now` that differ from the picture presented.
+  PixelRect ChangedRect(const PageColours& now) const;
   void KeepShownPage();
   bool Closing() const;
 
@@ -70,9 +73,10 @@ class SdlPlatform : public Keyboard, public Clock {
   std::vector<std::uint8_t> presentedBytes_;
   bool redrawWanted_ = false;
   std::uint64_t lastPresent_ = 0;
-  PageColours colours_{};
-  FramePixels pixels_{};
+  PageColours colours_{};      // the colour numbers presented
+  PageColours nextColours_{};
 
+  bool clockRead_ = false;  // since the last poll
   bool closeRequested_ = false;
   LatencyProbe probe_;
 };

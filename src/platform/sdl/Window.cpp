@@ -1,6 +1,6 @@
 #include "platform/sdl/Window.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "display/Failure.h"
@@ -8,14 +8,14 @@
 namespace vorn {
 namespace {
 
-// The picture in square units: 320 x 200 pixels, each 1.2 times as tall as wide, is 320 x 240.
-constexpr int kAspectWidth = 4;
-constexpr int kAspectHeight = 3;
 constexpr int kDefaultScale = 3;  // 960 x 720, the window a user gets before resizing it
+constexpr int kAspectHeightUnits = 240;  // the picture's height in units as wide as its pixels
 constexpr int kFallbackRefreshHz = 60;
 
 [[noreturn]] void FailWindow(const char* what) {
-  Fail(kBadRequest, std::string(what) + ": " + SDL_GetError());
+  const std::string message = std::string(what) + ": " + SDL_GetError();
+  std::fprintf(stderr, "vornlens: %s\n", message.c_str());
+  Fail(kBadRequest, message);
 }
 
 // The default size, or the largest whole multiple of 320 x 240 that fits on a smaller screen.
@@ -23,105 +23,85 @@ void ChooseWindowSize(int& width, int& height) {
   int scale = kDefaultScale;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    while (scale > 1 && (usable.w < kScreenWidth * scale || usable.h < 240 * scale)) --scale;
+    while (scale > 1 && (usable.w < kScreenWidth * scale || usable.h < kAspectHeightUnits * scale)) --scale;
   }
   width = kScreenWidth * scale;
-  height = 240 * scale;
+  height = kAspectHeightUnits * scale;
+}
+
+bool IsArgbLayout(const SDL_Surface& surface) {
+  return surface.format->format == SDL_PIXELFORMAT_ARGB8888 || surface.format->format == SDL_PIXELFORMAT_RGB888;
 }
 
 }  // namespace
 
-Viewport FitPicture(int outputWidth, int outputHeight) {
-  Viewport view;
-  outputWidth = std::max(outputWidth, 1);
-  outputHeight = std::max(outputHeight, 1);
-  if (outputWidth * kAspectHeight > outputHeight * kAspectWidth) {
-    view.height = outputHeight;
-    view.width = std::max(1, outputHeight * kAspectWidth / kAspectHeight);
-  } else {
-    view.width = outputWidth;
-    view.height = std::max(1, outputWidth * kAspectHeight / kAspectWidth);
-  }
-  view.x = (outputWidth - view.width) / 2;
-  view.y = (outputHeight - view.height) / 2;
-  view.scaleX = std::max(1, view.width / kScreenWidth);
-  view.scaleY = std::max(1, view.height / kScreenHeight);
-  return view;
-}
-
 Window::Window() {
+  // The window's frame buffer straight, not through a renderer: a renderer draws the whole window
+  // on every present, which without a graphics processor (a software OpenGL, a virtual machine,
+  // Xvfb) costs milliseconds of processor time per frame even when two dots changed.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int width = 0;
   int height = 0;
   ChooseWindowSize(width, height);
   window_.reset(SDL_CreateWindow("Vornlens", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) FailWindow("cannot open the window");
-  SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, 240);
-
-  constexpr Uint32 kWanted = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, kWanted));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) FailWindow("cannot draw in the window");
+  SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kAspectHeightUnits);
+  if (FrameBuffer() == nullptr) FailWindow("cannot draw in the window");
 
   SDL_DisplayMode display;
   const int displayIndex = SDL_GetWindowDisplayIndex(window_.get());
-  const int hz = displayIndex >= 0 && SDL_GetCurrentDisplayMode(displayIndex, &display) == 0 && display.refresh_rate > 0
-                     ? display.refresh_rate
-                     : kFallbackRefreshHz;
-  refreshSeconds_ = 1.0 / hz;
-
-  picture_.fill(0xFF000000u);
-  CreateTextures();
+  const bool known = displayIndex >= 0 && SDL_GetCurrentDisplayMode(displayIndex, &display) == 0;
+  refreshSeconds_ = 1.0 / (known && display.refresh_rate > 0 ? display.refresh_rate : kFallbackRefreshHz);
+  palette_.fill(0xFF000000u);
   SDL_StartTextInput();
 }
 
-void Window::CreateTextures() {
-  frame_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                 kScreenHeight));
-  if (!frame_) FailWindow("cannot make the picture's texture");
-  SDL_SetTextureScaleMode(frame_.get(), SDL_ScaleModeNearest);
-  SDL_UpdateTexture(frame_.get(), nullptr, picture_.data(), kScreenWidth * sizeof(std::uint32_t));
-  scaled_.reset();
-  viewport_ = {};
-  FitToOutput();
-}
-
-void Window::FitToOutput() {
-  int outputWidth = 0;
-  int outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight) != 0) {
-    SDL_GetWindowSize(window_.get(), &outputWidth, &outputHeight);
+SDL_Surface* Window::FrameBuffer() {
+  SDL_Surface* buffer = SDL_GetWindowSurface(window_.get());
+  if (buffer == nullptr) return nullptr;
+  if (buffer->w != fittedWidth_ || buffer->h != fittedHeight_) {
+    fittedWidth_ = buffer->w;
+    fittedHeight_ = buffer->h;
+    scaler_.Fit(buffer->w, buffer->h);
+    canvas_.reset();
+    if (!IsArgbLayout(*buffer)) {
+      canvas_.reset(SDL_CreateRGBSurfaceWithFormat(0, buffer->w, buffer->h, 32, SDL_PIXELFORMAT_ARGB8888));
+    }
   }
-  const Viewport fitted = FitPicture(outputWidth, outputHeight);
-  const bool sameScale = scaled_ && fitted.scaleX == viewport_.scaleX && fitted.scaleY == viewport_.scaleY;
-  viewport_ = fitted;
-  if (sameScale || !SDL_RenderTargetSupported(renderer_.get())) return;
-  scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  kScreenWidth * fitted.scaleX, kScreenHeight * fitted.scaleY));
-  // Without the intermediate texture the picture is drawn straight with nearest sampling: still
-  // sharp, though rows may then differ in thickness by one output pixel.
-  if (scaled_) SDL_SetTextureScaleMode(scaled_.get(), SDL_ScaleModeLinear);
+  return buffer;
 }
 
-void Window::ShowPicture(const FramePixels& pixels) {
-  picture_ = pixels;
-  SDL_UpdateTexture(frame_.get(), nullptr, picture_.data(), kScreenWidth * sizeof(std::uint32_t));
-  Redraw();
-}
-
-void Window::Redraw() {
-  SDL_Renderer* renderer = renderer_.get();
-  SDL_Texture* source = frame_.get();
-  if (scaled_ && SDL_SetRenderTarget(renderer, scaled_.get()) == 0) {
-    SDL_RenderCopy(renderer, frame_.get(), nullptr, nullptr);
-    SDL_SetRenderTarget(renderer, nullptr);
-    source = scaled_.get();
+void Window::ShowPicture(const PageColours& colours, const ArgbPalette& palette, const PixelRect& changed) {
+  const bool paletteChanged = palette != palette_;
+  colours_ = colours;
+  palette_ = palette;
+  if (paletteChanged) {
+    Redraw();
+  } else {
+    DrawPart(changed, false);
   }
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  const SDL_Rect target{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
-  SDL_RenderCopy(renderer, source, nullptr, &target);
-  SDL_RenderPresent(renderer);
+}
+
+void Window::Redraw() { DrawPart({0, 0, kScreenWidth, kScreenHeight}, true); }
+
+void Window::DrawPart(const PixelRect& changed, bool whole) {
+  SDL_Surface* buffer = FrameBuffer();
+  if (buffer == nullptr) return;
+  SDL_Surface* target = canvas_ ? canvas_.get() : buffer;
+  if (SDL_LockSurface(target) != 0) return;
+  if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  const PixelRect drawn = scaler_.Draw(colours_, palette_, changed, static_cast<std::uint32_t*>(target->pixels),
+                                       target->pitch / static_cast<int>(sizeof(std::uint32_t)));
+  SDL_UnlockSurface(target);
+  SDL_Rect rect{drawn.x, drawn.y, drawn.width, drawn.height};
+  if (whole) rect = {0, 0, buffer->w, buffer->h};
+  if (rect.w <= 0 || rect.h <= 0) return;
+  if (canvas_) {
+    SDL_Rect to = rect;
+    SDL_BlitSurface(canvas_.get(), &rect, buffer, &to);
+  }
+  SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
 }
 
 void Window::ToggleFullscreen() {
@@ -139,13 +119,10 @@ bool Window::NoteWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      FitToOutput();
       return true;
     default:
       return false;
   }
 }
-
-void Window::Recover() { CreateTextures(); }
 
 }  // namespace vorn

@@ -1,60 +1,51 @@
-// The window the shown page is presented in: 320 x 200 pixels at the 4:3 aspect of the monitors
-// the game was made for (each pixel 1.2 times as tall as wide), as large as fits, centred on black.
-//
-// Sharpness: the picture is first enlarged by whole factors with nearest-neighbour sampling, then
-// filtered linearly to its final size, so every row and column comes out equally thick; only the
-// borders between them are blended.
+// The window the shown page is presented in. The picture is enlarged on the processor (see
+// SharpScaler.h) into the window's own frame buffer (MIT-SHM on X11), and only the part that
+// changed is drawn and handed to the display: a screen that blinks two dots costs a few hundred
+// output pixels per change, where a renderer would draw the whole window again.
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 
 #include "display/Surface.h"
 #include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/SharpScaler.h"
 
 namespace vorn {
-
-// Where the picture goes in an output of the given size (in pixels of the output, which on a
-// HiDPI screen are finer than the window's own units), and the whole factors of the first step.
-struct Viewport {
-  int x = 0, y = 0, width = 0, height = 0;
-  int scaleX = 1, scaleY = 1;
-};
-Viewport FitPicture(int outputWidth, int outputHeight);
-
-using FramePixels = std::array<std::uint32_t, kScreenPixels>;  // ARGB8888, row-major
 
 class Window {
  public:
   // Opens the window; fails with code 5 (the display cannot provide the mode) when it cannot.
   Window();
 
-  // Shows `pixels` and keeps them for redraws.
-  void ShowPicture(const FramePixels& pixels);
-  // Draws the kept picture again, for a changed output size or a damaged window.
+  // Shows the picture; `changed` bounds the pixels that differ from the picture shown before.
+  void ShowPicture(const PageColours& colours, const ArgbPalette& palette, const PixelRect& changed);
+  // Draws the whole window again from the picture last shown: after a resize, damage, a mode change.
   void Redraw();
   void ToggleFullscreen();
-  // Makes the textures again after the renderer lost them (SDL_RENDER_DEVICE_RESET).
-  void Recover();
   // Takes note of a window event; true when the window must be drawn again.
   bool NoteWindowEvent(const SDL_WindowEvent& event);
 
   std::uint32_t id() const { return SDL_GetWindowID(window_.get()); }
   // The time of one display refresh, the shortest time between two presents.
   double refreshSeconds() const { return refreshSeconds_; }
+  // The picture's place in the window's pixels (for a screenshot's reader: see tests/e2e).
+  const Viewport& viewport() const { return scaler_.viewport(); }
 
  private:
-  void CreateTextures();
-  void FitToOutput();
+  // The window's frame buffer, fitted anew when its size changed; null when there is none.
+  SDL_Surface* FrameBuffer();
+  // Draws `changed` of the kept picture and hands that part (or, with `whole`, all) to the display.
+  void DrawPart(const PixelRect& changed, bool whole);
 
   WindowHandle window_;
-  RendererHandle renderer_;
-  TextureHandle frame_;   // the 320 x 200 picture
-  TextureHandle scaled_;  // the picture enlarged by whole factors; null without render targets
-  FramePixels picture_{};  // what the window shows, kept for redraws and recovery
-  Viewport viewport_;
+  SurfaceHandle canvas_;  // the drawing in ARGB8888 when the frame buffer has another format
+  SharpScaler scaler_;
+  int fittedWidth_ = -1;
+  int fittedHeight_ = -1;
+  PageColours colours_{};
+  ArgbPalette palette_{};
   double refreshSeconds_ = 1.0 / 60;
 };
 

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Compares a screenshot of the Vornlens window with the picture `vornlens-tool replay` wrote.
+
+usage: compare_shot.py SHOT.ppm EXPECTED.png [title|choice|room]
+
+The screenshot (binary PPM of the window's inside) is read back to 320 x 200 colour numbers: the
+picture's place in the window is worked out as the program does it (the largest 4:3 rectangle that
+fits, centred), each source pixel is sampled at the centre of its area, and the RGB value is mapped
+to the nearest colour of the expected picture's palette. Pixels that may differ because they move
+with time are skipped: on the title screen the prompt inside its frame, on the mode-choice screen
+the two blinking dots. Exit status 0 when every other pixel matches, 1 with a report otherwise.
+"""
+import struct
+import sys
+import zlib
+
+WIDTH, HEIGHT = 320, 200
+
+# Regions (x0, x1, y0, y1, inclusive) whose pixels change with the clock.
+MOVING = {
+    "title": [(63, 259, 97, 118)],  # the cycling prompt and its frame
+    "choice": [(66, 67, 138, 139), (74, 75, 138, 139)],  # the blinking dots
+    "room": [],
+}
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at) + 1
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    at += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise SystemExit(f"{path}: not an 8-bit binary PPM")
+    return int(fields[1]), int(fields[2]), data[at:]
+
+
+def read_indexed_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit(f"{path}: not a PNG")
+    at, idat, palette = 8, b"", []
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour_type = struct.unpack(">IIBB", body[:10])
+            if colour_type != 3 or body[12] != 0:
+                raise SystemExit(f"{path}: not an indexed, non-interlaced PNG")
+        elif kind == b"PLTE":
+            palette = [tuple(body[k:k + 3]) for k in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = (width * depth + 7) // 8
+    previous = bytearray(stride)
+    pixels = []
+    at = 0
+    for _ in range(height):
+        kind = raw[at]
+        line = bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        left_of = max(1, depth // 8)
+        for i in range(stride):
+            a = line[i - left_of] if i >= left_of else 0
+            b = previous[i]
+            c = previous[i - left_of] if i >= left_of else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        previous = line
+        per_byte = 8 // depth
+        mask = (1 << depth) - 1
+        for x in range(width):
+            byte = line[x // per_byte]
+            shift = 8 - depth * (x % per_byte + 1)
+            pixels.append(byte >> shift & mask)
+    return width, height, pixels, palette
+
+
+def fit_picture(width, height):
+    """The picture's rectangle in the window, as the program fits it (4:3, centred)."""
+    if width * 3 > height * 4:
+        h, w = height, height * 4 // 3
+    else:
+        w, h = width, width * 3 // 4
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def main():
+    shot_path, expected_path = sys.argv[1], sys.argv[2]
+    moving = MOVING[sys.argv[3] if len(sys.argv) > 3 else "room"]
+    shot_w, shot_h, shot = read_ppm(shot_path)
+    width, height, expected, palette = read_indexed_png(expected_path)
+    if (width, height) != (WIDTH, HEIGHT):
+        raise SystemExit(f"{expected_path}: {width} x {height}, not 320 x 200")
+    vx, vy, vw, vh = fit_picture(shot_w, shot_h)
+
+    wrong, blended, skipped = [], 0, 0
+    for y in range(HEIGHT):
+        sy = vy + (2 * y + 1) * vh // (2 * HEIGHT)
+        for x in range(WIDTH):
+            if any(x0 <= x <= x1 and y0 <= y <= y1 for x0, x1, y0, y1 in moving):
+                skipped += 1
+                continue
+            sx = vx + (2 * x + 1) * vw // (2 * WIDTH)
+            at = 3 * (sy * shot_w + sx)
+            rgb = shot[at:at + 3]
+            distances = [sum((rgb[k] - colour[k]) ** 2 for k in range(3)) for colour in palette]
+            nearest = min(range(len(palette)), key=distances.__getitem__)
+            if distances[nearest] > 3 * 8 ** 2:
+                blended += 1
+            if nearest != expected[y * WIDTH + x] or distances[nearest] > 3 * 8 ** 2:
+                wrong.append((x, y, expected[y * WIDTH + x], nearest, tuple(rgb)))
+    if not wrong:
+        print(f"match: {WIDTH * HEIGHT - skipped} pixels compared, {skipped} moving pixels skipped")
+        return 0
+    xs = [w[0] for w in wrong]
+    ys = [w[1] for w in wrong]
+    print(f"MISMATCH: {len(wrong)} pixels differ ({blended} not a palette colour), "
+          f"within x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)}; window {shot_w} x {shot_h}, "
+          f"picture at {vx},{vy} size {vw} x {vh}")
+    for x, y, want, got, rgb in wrong[:8]:
+        print(f"  ({x},{y}): expected colour {want}, window shows {got} {rgb}")
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
