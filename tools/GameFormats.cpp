@@ -535,13 +535,17 @@ KeptBytes DeriveKept(GameFileKind kind, std::span<const std::uint8_t> file, cons
       continue;
     }
     if (built.used[i]) Fail(kBadRequest, std::string(name) + ": cannot reproduce byte " + Hex(i, 4));
-    std::vector<std::uint8_t> run;
+    // One line takes the unused bytes from here on, equal ones between included, so that noise
+    // of a few bytes does not become a line each; bytes that already match end it.
     const std::size_t start = i;
-    while (i < file.size() && built.bytes[i] != file[i] && !built.used[i] && run.size() < kPatchLineBytes) {
-      run.push_back(file[i]);
+    std::size_t end = i;
+    while (i < file.size() && !built.used[i] && i - start < kPatchLineBytes) {
+      if (built.bytes[i] != file[i]) end = i + 1;
       ++i;
     }
-    kept.patches[start] = std::move(run);
+    kept.patches[start] = std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(start),
+                                                    file.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end;
   }
   const BuiltFile check = BuildGameFile(kind, contents, kept);
   if (!std::equal(check.bytes.begin(), check.bytes.end(), file.begin(), file.end())) {

@@ -18,8 +18,10 @@ inline constexpr int kRoomCount = 25;
 
 using RoomGrid = std::array<std::int16_t, kGridColumns * kGridRows>;
 
-// Loads the tile file into the sheet (the first 9386 bytes of a longer image), clears the drawing
-// page and draws and stores the two overlays.
+// Loads the tile file into the sheet (the first 9386 bytes of a longer image; sheetLength counts the
+// bytes the file filled), clears the drawing page and draws and stores the two overlays, leaving
+// their drawings in the page's top-left corner. A tile file that cannot be loaded fails with its
+// file's code.
 void PrepareRoomView(Viewer& viewer, std::string_view tileFileName);
 
 // The 192 codes of `room` (1 ... 25): the block of 386 bytes at 1-based position 386 * room + 8,

@@ -2,6 +2,7 @@
 """Compares a screenshot of the Vornlens window with the picture `vornlens-tool replay` wrote.
 
 usage: compare_shot.py SHOT.ppm EXPECTED.png [title|choice|room]
+       compare_shot.py --region SHOT.ppm X0 X1 Y0 Y1   (prints the region's sampled RGB values)
 
 The screenshot (binary PPM of the window's inside) is read back to 320 x 200 colour numbers: the
 picture's place in the window is worked out as the program does it (the largest 4:3 rectangle that
@@ -108,7 +109,25 @@ def fit_picture(width, height):
     return (width - w) // 2, (height - h) // 2, w, h
 
 
+def sample(shot_w, shot_h, shot, x, y):
+    vx, vy, vw, vh = fit_picture(shot_w, shot_h)
+    sx = vx + (2 * x + 1) * vw // (2 * WIDTH)
+    sy = vy + (2 * y + 1) * vh // (2 * HEIGHT)
+    at = 3 * (sy * shot_w + sx)
+    return tuple(shot[at:at + 3])
+
+
+def print_region(args):
+    shot_w, shot_h, shot = read_ppm(args[0])
+    x0, x1, y0, y1 = (int(v) for v in args[1:5])
+    print(" ".join("%02x%02x%02x" % sample(shot_w, shot_h, shot, x, y)
+                   for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)))
+    return 0
+
+
 def main():
+    if sys.argv[1] == "--region":
+        return print_region(sys.argv[2:])
     shot_path, expected_path = sys.argv[1], sys.argv[2]
     moving = MOVING[sys.argv[3] if len(sys.argv) > 3 else "room"]
     shot_w, shot_h, shot = read_ppm(shot_path)

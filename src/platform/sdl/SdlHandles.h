@@ -18,11 +18,20 @@ struct SurfaceDeleter {
 using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
 using SurfaceHandle = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// SDL_Init and SDL_Quit around the program's run; `ok()` is false when the video subsystem could
-// not start (no display), which the window reports as a display that cannot provide a mode.
+// SDL_Init and SDL_Quit around the program's run; `ok()` is false when there is no display to open
+// a window on, which the window reports as a display that cannot provide a mode. SDL falls back to
+// its window-less drivers when no display is reachable (a shell without DISPLAY): a viewer nobody
+// can see counts as none, unless the user chose such a driver for SDL.
 class SdlSession {
  public:
-  SdlSession() : ok_(SDL_Init(SDL_INIT_VIDEO) == 0) {}
+  SdlSession() : ok_(SDL_Init(SDL_INIT_VIDEO) == 0) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (ok_ && windowless && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+      SDL_SetError("no display to open a window on");
+      ok_ = false;
+    }
+  }
   ~SdlSession() { SDL_Quit(); }
   SdlSession(const SdlSession&) = delete;
   SdlSession& operator=(const SdlSession&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <span>
@@ -63,7 +64,11 @@ void SdlPlatform::NoteModeChange(DisplayMode mode) {
     return;
   }
   if (window_) return;
-  if (!videoReady_) Fail(kBadRequest, std::string("no display for a window: ") + SDL_GetError());
+  if (!videoReady_) {
+    const std::string message = std::string("cannot open the window: ") + SDL_GetError();
+    std::fprintf(stderr, "vornlens: %s\n", message.c_str());
+    Fail(kBadRequest, message);
+  }
   window_ = std::make_unique<Window>();
   presentedPage_ = -1;
 }

@@ -11,6 +11,7 @@ constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weightB) {
+  if (a == b) return a;  // most seams lie between equal colours
   const std::uint32_t weightA = 256 - weightB;
   const std::uint32_t redBlue = ((a & 0x00FF00FFu) * weightA + (b & 0x00FF00FFu) * weightB) >> 8;
   const std::uint32_t green = ((a & 0x0000FF00u) * weightA + (b & 0x0000FF00u) * weightB) >> 8;

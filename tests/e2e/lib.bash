@@ -1,0 +1,154 @@
+# Shared set-up of the real-window tests: a private X display (Xvfb) with a small window manager
+# (openbox), the viewer started in a game directory, real X key events (xdotool through XTEST) and
+# screenshots of the window (ImageMagick's import). Everything started here is stopped on exit.
+# Sourced by the test scripts (tests/e2e/*.sh); $1 of the script is the build directory.
+set -euo pipefail
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+VIEWER="$BUILD/vornlens"
+TOOL="$BUILD/vornlens-tool"
+WORK=$(mktemp -d /tmp/vornlens-e2e.XXXXXX)
+XVFB_PID=""
+WM_PID=""
+VIEWER_PID=""
+WIN=""
+
+e2e_cleanup() {
+  local pid
+  for pid in "$VIEWER_PID" "$WM_PID" "$XVFB_PID"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -s "$WORK/viewer.err" ]; then
+    echo "--- viewer stderr:" >&2
+    cat "$WORK/viewer.err" >&2
+  fi
+  exit 1
+}
+
+for tool in Xvfb openbox xdotool wmctrl import python3; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+# Xvfb picks a free display number itself and reports it (no race with other servers).
+e2e_start_display() {
+  local fifo="$WORK/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  local number
+  read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  export DISPLAY=":$number"
+  unset WAYLAND_DISPLAY
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  local tries=0
+  until wmctrl -m >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || fail "openbox did not start"
+    sleep 0.05
+  done
+}
+
+# The game directory: the demo game when the build holds all five files, else a small one made here.
+e2e_game_dir() {
+  local demo="$BUILD/demo-game" name
+  for name in VORN.ROO vorn.dat VORN.TIT VORN.EGA VORN.CGA; do
+    if ! find "$demo" -maxdepth 1 -iname "$name" 2>/dev/null | grep -q .; then
+      python3 "$E2E_DIR/make_game.py" "$WORK/game"
+      echo "$WORK/game"
+      return
+    fi
+  done
+  echo "$demo"
+}
+
+# Starts the viewer in directory $1 and waits for its window; sets VIEWER_PID and WIN.
+e2e_start_viewer() {
+  (cd "$1" && exec "$VIEWER" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
+  VIEWER_PID=$!
+  WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vornlens$' | head -n 1) || true
+  [ -n "$WIN" ] || fail "no window named Vornlens appeared"
+  xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
+}
+
+# Real key events to the focused window (xdotool sends them through XTEST then).
+e2e_key() {
+  xdotool key --window "$WIN" --delay 40 "$@"
+}
+
+# A key that ends the program. The window may be gone before xdotool is done with it, and an
+# xdotool that stops halfway would leave the key held down (repeating into the next test's
+# window): so the key goes to whatever has the focus, with no reference to the window.
+e2e_last_key() {
+  xdotool key "$@"
+}
+
+# Waits at most $1 seconds for the viewer to end; sets VIEWER_STATUS.
+e2e_wait_viewer() {
+  local limit=$1 waited=0
+  while kill -0 "$VIEWER_PID" 2>/dev/null; do
+    waited=$((waited + 1))
+    [ "$waited" -le $((limit * 20)) ] || fail "the viewer did not end within ${limit}s"
+    sleep 0.05
+  done
+  VIEWER_STATUS=0
+  wait "$VIEWER_PID" || VIEWER_STATUS=$?
+  VIEWER_PID=""
+}
+
+# The exit screen's lines exactly, with the addresses this build was configured with.
+e2e_expected_exit_screen() {
+  local email web
+  email=$(sed -n 's/^VORN_CONTACT_EMAIL:STRING=//p' "$BUILD/CMakeCache.txt")
+  web=$(sed -n 's/^VORN_WEB_ADDRESS:STRING=//p' "$BUILD/CMakeCache.txt")
+  printf '\n\nFeel free to send suggestions or report bugs to:\n%s\n\nOr pay a visit to our site at:\n%s\n' "$email" "$web"
+}
+
+e2e_check_exit_screen() {
+  local what=$1
+  [ "$VIEWER_STATUS" -eq 0 ] || fail "$what: exit status $VIEWER_STATUS, not 0"
+  if ! diff <(e2e_expected_exit_screen) "$WORK/viewer.out" >"$WORK/exit.diff"; then
+    cat "$WORK/exit.diff" >&2
+    fail "$what: the exit screen's lines differ"
+  fi
+  echo "ok: $what"
+}
+
+e2e_screenshot() {
+  import -window "$WIN" -depth 8 "ppm:$1"
+}
+
+# CPU time of the viewer so far, in clock ticks (utime + stime).
+e2e_cpu_ticks() {
+  awk '{print $14 + $15}' "/proc/$VIEWER_PID/stat"
+}
+
+# Compares the window with the replay of the same keys ($1, comma-separated; "" for none), allowing
+# the moving pixels of screen $2 (title, choice, room). The window may lag behind the keys a moment.
+e2e_expect_picture() {
+  local keys=$1 screen=$2 expected="$WORK/expected.png" shot="$WORK/shot.ppm" try
+  local args=(replay --game "$GAME" --format png --out "$expected")
+  [ -z "$keys" ] || args+=(--keys "$keys")
+  "$TOOL" "${args[@]}" >/dev/null || fail "replay of '$keys' failed"
+  for try in $(seq 1 20); do
+    e2e_screenshot "$shot"
+    if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" >"$WORK/compare.log"; then
+      echo "ok: picture after '${keys}' ($(cat "$WORK/compare.log"))"
+      return 0
+    fi
+    sleep 0.15
+  done
+  cat "$WORK/compare.log" >&2
+  cp "$shot" "/tmp/vornlens-e2e-failed-shot.ppm" 2>/dev/null || true
+  fail "the window does not show the picture of '${keys}' (last screenshot: /tmp/vornlens-e2e-failed-shot.ppm)"
+}

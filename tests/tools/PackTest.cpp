@@ -1,0 +1,336 @@
+// pack and unpack on whole folders: the demo, generated game directories, bad sources and damaged
+// games.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "display/Failure.h"
+#include "support/TestSupport.h"
+#include "text/Strokes.h"
+#include "tools/Commands.h"
+#include "tools/GameFormats.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+const fs::path kDemo = fs::path(VORN_SOURCE_DIR) / "demo";
+constexpr std::array<std::string_view, 5> kGameFiles{"VORN.ROO", "VORN.EGA", "VORN.CGA", "VORN.TIT", "vorn.dat"};
+
+std::string FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+void CopyDemo(const fs::path& to) { fs::copy(kDemo, to, fs::copy_options::recursive); }
+
+int Unpack(const fs::path& game, const fs::path& out) {
+  testing::internal::CaptureStdout();
+  const int status = RunUnpack({game, out});
+  testing::internal::GetCapturedStdout();
+  return status;
+}
+void Pack(const fs::path& source, const fs::path& out) {
+  testing::internal::CaptureStdout();
+  RunPack({source, out});
+  testing::internal::GetCapturedStdout();
+}
+
+void ExpectSameGameFiles(const fs::path& a, const fs::path& b) {
+  for (const std::string_view name : kGameFiles) {
+    EXPECT_EQ(test::ReadBytes(a / name), test::ReadBytes(b / name)) << name;
+  }
+}
+
+// ---- Bad sources ---------------------------------------------------------------------------------
+
+struct BadSource {
+  const char* file;      // relative to the source folder
+  std::string contents;  // replaces the file
+  const char* message;   // expected in the failure, after the folder
+};
+
+std::string Rows(int count, const std::string& row) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += row + "\n";
+  return text;
+}
+
+TEST(PackTest, BadSourcesNameFileLineAndColumnAndWriteNothing) {
+  const std::string wall = "################";
+  const std::vector<BadSource> cases{
+      {"rooms/room-03.txt", Rows(3, wall) + "###############\n" + Rows(8, wall),
+       "rooms/room-03.txt:4:16: the row ends after 15 cells"},
+      {"rooms/room-03.txt", Rows(4, wall) + "#.....Q.........\n" + Rows(7, wall), "rooms/room-03.txt:5:7: 'Q' is neither"},
+      {"rooms/room-03.txt", Rows(11, wall), "rooms/room-03.txt:12: the map ends after 11 rows"},
+      {"rooms/legend.txt", "# 1 wall\n. zero\n", "rooms/legend.txt:2:3: the tile code must be a whole number"},
+      {"tiles/cga/record-13.txt", Rows(2, "3333333333333333") + "333333533333333\n" + Rows(13, "3333333333333333"),
+       "tiles/cga/record-13.txt:3:16: the row has 15 pixels"},
+      {"tiles/cga/record-13.txt", Rows(2, "3333333333333333") + "3333335333333333\n" + Rows(13, "3333333333333333"),
+       "tiles/cga/record-13.txt:3:7: colour 5 is above 3"},
+      {"tiles/ega/record-13.txt", Rows(15, "ffffffffffffffff"), "tiles/ega/record-13.txt:16: the tile has 15 rows"},
+      {"tiles/ega/record-3.txt", Rows(16, "ffffffffffffffff"), "tiles/ega/record-3.txt: not a tile picture"},
+      {"glyphs.txt", Rows(6, "r4") + "r4x2\n" + Rows(19, "r4"), "glyphs.txt:7: the glyph of 'g' is not a valid stroke string"},
+      {"glyphs.txt", Rows(6, "r4") + "bm+1,+1\n" + Rows(19, "r4"), "glyphs.txt:7:5: a glyph that holds a comma must be"},
+      {"glyphs.txt", Rows(25, "r4"), "glyphs.txt: 25 lines"},
+      {"title.txt", Rows(199, std::string(320, '.')), "title.txt:200: the picture has 199 rows"},
+      {"kept.txt", "VORN.ROO bytes 018a 010203\n", "VORN.ROO bytes at 018a cover byte 018b"},
+  };
+  for (const BadSource& bad : cases) {
+    ScratchDir dir;
+    CopyDemo(dir / "src");
+    test::WriteText(dir / "src" / bad.file, bad.contents);
+    const std::string message = FailureOf([&] { RunPack({dir / "src", dir / "out"}); });
+    EXPECT_NE(message.find(bad.message), std::string::npos) << bad.file << ": " << message;
+    EXPECT_TRUE(!fs::exists(dir / "out") || fs::is_empty(dir / "out")) << bad.file;
+  }
+}
+
+TEST(PackTest, MissingSourcesAreNamed) {
+  for (const char* missing : {"rooms/room-25.txt", "rooms/legend.txt", "glyphs.txt", "title.txt", "tiles/cga"}) {
+    ScratchDir dir;
+    CopyDemo(dir / "src");
+    fs::remove_all(dir / "src" / missing);
+    const std::string message = FailureOf([&] { RunPack({dir / "src", dir / "out"}); });
+    EXPECT_NE(message.find(missing), std::string::npos) << message;
+  }
+}
+
+TEST(PackTest, AFailedPackLeavesEarlierGameFilesAlone) {
+  ScratchDir dir;
+  CopyDemo(dir / "src");
+  Pack(dir / "src", dir / "out");
+  const auto before = test::ReadBytes(dir / "out" / "VORN.ROO");
+  test::WriteText(dir / "src" / "rooms" / "room-01.txt", "short\n");
+  EXPECT_FALSE(FailureOf([&] { RunPack({dir / "src", dir / "out"}); }).empty());
+  EXPECT_EQ(test::ReadBytes(dir / "out" / "VORN.ROO"), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 5);
+}
+
+// ---- Round trips ---------------------------------------------------------------------------------
+
+TEST(PackTest, DemoUnpacksToItsOwnSourcesAndPacksBackTheSameBytes) {
+  ScratchDir dir;
+  Pack(kDemo, dir / "game");
+  ASSERT_EQ(Unpack(dir / "game", dir / "src"), 0);
+  for (const char* source : {"rooms/legend.txt", "glyphs.txt"}) {
+    EXPECT_EQ(test::ReadBytes(dir / "src" / source), test::ReadBytes(kDemo / source)) << source;
+  }
+  for (int room = 1; room <= 25; ++room) {
+    char name[32];
+    std::snprintf(name, sizeof name, "rooms/room-%02d.txt", room);
+    EXPECT_EQ(test::ReadBytes(dir / "src" / name), test::ReadBytes(kDemo / name)) << name;
+  }
+  for (const fs::directory_entry& tile : fs::recursive_directory_iterator(kDemo / "tiles")) {
+    if (!tile.is_regular_file()) continue;
+    const fs::path relative = fs::relative(tile.path(), kDemo);
+    EXPECT_EQ(test::ReadBytes(dir / "src" / relative), test::ReadBytes(tile.path())) << relative;
+  }
+  EXPECT_FALSE(fs::exists(dir / "src" / "kept.txt"));
+  Pack(dir / "src", dir / "again");
+  ExpectSameGameFiles(dir / "game", dir / "again");
+}
+
+// A game directory of random bytes wherever the viewer reads none, odd lengths, odd headers.
+void WriteGeneratedGame(const fs::path& game, unsigned seed) {
+  std::mt19937 random(seed);
+  auto bytes = [&](std::size_t count) {
+    std::vector<std::uint8_t> out(count);
+    for (auto& b : out) b = static_cast<std::uint8_t>(random());
+    return out;
+  };
+  fs::create_directories(game);
+  // Rooms: random words everywhere, codes drawn from a few values so some rooms hold unlisted ones.
+  std::vector<std::uint8_t> rooms = test::MemoryImageBytes(0x1234, 0, bytes(10036 + random() % 40));
+  for (std::size_t at = 395; at + 1 < rooms.size(); at += 2) {
+    if ((at - 393) % 386 == 0) continue;  // the unused first words keep their noise
+    const int code = static_cast<int>(random() % 20) - 3;
+    rooms[at] = static_cast<std::uint8_t>(code);
+    rooms[at + 1] = static_cast<std::uint8_t>(code >> 8);
+  }
+  test::WriteBytes(game / "VORN.ROO", rooms);
+  // Tile sheets: 16 x 16 blocks in some records, noise in the others and in every tail.
+  for (const auto& [name, widthBits, count] : {std::tuple{"VORN.EGA", 16, 23}, std::tuple{"VORN.CGA", 32, 17}}) {
+    std::vector<std::uint8_t> image = bytes(138 * count - 20);  // the last record cut short
+    for (int record = 0; record < count; record += 2) {
+      image[138 * record] = static_cast<std::uint8_t>(widthBits);
+      image[138 * record + 1] = 0;
+      image[138 * record + 2] = 16;
+      image[138 * record + 3] = 0;
+    }
+    auto file = test::MemoryImageBytes(0x5000, 0, image);
+    file.push_back(0x1A);
+    test::WriteBytes(game / name, file);
+  }
+  test::WriteBytes(game / "VORN.TIT", test::MemoryImageBytes(0xB800, 0, bytes(16384)));
+  // Glyphs with needless quotes, blanks, LF-only joins and text after the 26th item.
+  std::string glyphs = "\"r4\"\r\n  d2 , u2\r\nbr\n6\r\n";
+  for (int i = 4; i < 26; ++i) glyphs += "r" + std::to_string(i) + "\r\n";
+  glyphs += "more,items\r\n\x1a junk";
+  test::WriteText(game / "vorn.dat", glyphs);
+}
+
+TEST(PackTest, GeneratedGamesSurviveUnpackAndPackByteForByte) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    ScratchDir dir;
+    WriteGeneratedGame(dir / "game", seed);
+    ASSERT_EQ(Unpack(dir / "game", dir / "src"), 0);
+    EXPECT_TRUE(fs::exists(dir / "src" / "kept.txt"));
+    Pack(dir / "src", dir / "again");
+    ExpectSameGameFiles(dir / "game", dir / "again");
+  }
+}
+
+TEST(PackTest, EditedSourcesTakeEffectOverKeptBytes) {
+  ScratchDir dir;
+  WriteGeneratedGame(dir / "game", 9);
+  ASSERT_EQ(Unpack(dir / "game", dir / "src"), 0);
+  test::WriteText(dir / "src" / "rooms" / "room-01.txt", Rows(12, "################"));
+  test::WriteText(dir / "src" / "glyphs.txt", Rows(26, "r4br2"));
+  Pack(dir / "src", dir / "again");
+  const auto rooms = test::ReadBytes(dir / "again" / "VORN.ROO");
+  const auto original = test::ReadBytes(dir / "game" / "VORN.ROO");
+  EXPECT_EQ(rooms[393], original[393]);  // the kept unused word
+  EXPECT_EQ(rooms[395], 1);
+  EXPECT_EQ(rooms[396], 0);
+  const auto glyphs = test::ReadBytes(dir / "again" / "vorn.dat");
+  EXPECT_EQ(std::string(glyphs.begin(), glyphs.begin() + 7), "r4br2\r\n");
+}
+
+TEST(PackTest, UnpackReportsEveryUnreadableFileAndGoesOn) {
+  ScratchDir dir;
+  Pack(kDemo, dir / "game");
+  fs::remove(dir / "game" / "VORN.EGA");
+  auto title = test::ReadBytes(dir / "game" / "VORN.TIT");
+  title.resize(1000);
+  test::WriteBytes(dir / "game" / "VORN.TIT", title);
+  test::WriteText(dir / "game" / "vorn.dat", "r4\r\nd4\r\n");
+  testing::internal::CaptureStderr();
+  const int status = Unpack(dir / "game", dir / "src");
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(report.find("VORN.EGA: failure 53"), std::string::npos) << report;
+  EXPECT_NE(report.find("VORN.TIT: failure 54"), std::string::npos) << report;
+  EXPECT_NE(report.find("vorn.dat: failure 62"), std::string::npos) << report;
+  EXPECT_TRUE(fs::exists(dir / "src" / "rooms" / "room-25.txt"));
+  EXPECT_TRUE(fs::exists(dir / "src" / "tiles" / "cga" / "record-13.txt"));
+  EXPECT_FALSE(fs::exists(dir / "src" / "tiles" / "ega"));
+}
+
+TEST(PackTest, UnpackRefusesAFolderThatHoldsFiles) {
+  ScratchDir dir;
+  Pack(kDemo, dir / "game");
+  fs::create_directories(dir / "src");
+  test::WriteText(dir / "src" / "notes.txt", "mine");
+  EXPECT_NE(FailureOf([&] { RunUnpack({dir / "game", dir / "src"}); }).find("not empty"), std::string::npos);
+}
+
+// ---- The demo is worth looking at ----------------------------------------------------------------
+
+GameContents ReadDemoContents() {
+  const Legend legend = ParseLegend(SplitSourceText("legend.txt", ReadFileText(kDemo / "rooms/legend.txt")));
+  GameContents contents;
+  for (int room = 1; room <= 25; ++room) {
+    char name[32];
+    std::snprintf(name, sizeof name, "rooms/room-%02d.txt", room);
+    contents.rooms[static_cast<std::size_t>(room - 1)] =
+        ParseRoomMap(SplitSourceText(name, ReadFileText(kDemo / name)), legend);
+  }
+  contents.glyphs = ParseGlyphLines(SplitSourceText("glyphs.txt", ReadFileText(kDemo / "glyphs.txt")));
+  contents.title = ParseTitleGrid(SplitSourceText("title.txt", ReadFileText(kDemo / "title.txt")));
+  return contents;
+}
+
+// Cells (column, row) of each room's markers: the way in first, then the way on.
+const std::array<std::vector<std::pair<int, int>>, 25> kMarkerCells{{
+    {{7, 1}, {0, 1}}, {{0, 7}, {0, 1}}, {{3, 3}, {15, 10}}, {{0, 5}, {5, 0}}, {{0, 1}, {15, 9}},
+    {{0, 1}, {15, 1}}, {{15, 6}, {0, 7}}, {{0, 1}, {3, 5}}, {{13, 0}, {8, 11}}, {{2, 11}, {1, 0}},
+    {{5, 0}, {15, 8}}, {{0, 3}, {15, 3}}, {{0, 1}, {15, 5}}, {{1, 0}, {9, 11}}, {{0, 2}, {7, 11}},
+    {{7, 1}, {7, 0}}, {{7, 10}, {12, 0}}, {{7, 10}, {7, 0}}, {{15, 1}, {0, 10}}, {{15, 1}, {0, 3}},
+    {{15, 5}, {0, 1}}, {{15, 10}, {7, 0}}, {{0, 1}, {15, 4}}, {{0, 5}, {9, 0}}, {{1, 10}, {15, 5}, {15, 6}},
+}};
+
+// Codes one can walk on: floor, door, moss, chest, walk-through wall, gold.
+bool IsWalkable(std::int16_t code) { return code == 0 || code == 2 || code == 4 || code == 6 || code == 9 || code == 11 || code == 12; }
+
+TEST(PackTest, DemoRoomsUseEveryCodeAndLeadFromTheWayInToTheWayOn) {
+  const GameContents contents = ReadDemoContents();
+  std::set<int> codes;
+  int hiddenRooms = 0;
+  int walkThroughRooms = 0;
+  for (std::size_t room = 0; room < 25; ++room) {
+    const RoomGrid& grid = contents.rooms[room];
+    codes.insert(grid.begin(), grid.end());
+    hiddenRooms += std::count(grid.begin(), grid.end(), 8) > 0;
+    walkThroughRooms += std::count(grid.begin(), grid.end(), 9) > 0;
+    auto at = [&](int c, int r) { return grid[static_cast<std::size_t>(r * 16 + c)]; };
+    std::set<std::pair<int, int>> reached{kMarkerCells[room][0]};
+    std::vector<std::pair<int, int>> todo{kMarkerCells[room][0]};
+    while (!todo.empty()) {
+      const auto [c, r] = todo.back();
+      todo.pop_back();
+      for (const auto& [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const std::pair next{c + dc, r + dr};
+        if (next.first < 0 || next.first > 15 || next.second < 0 || next.second > 11) continue;
+        if (IsWalkable(at(next.first, next.second)) && reached.insert(next).second) todo.push_back(next);
+      }
+    }
+    for (const auto& [c, r] : kMarkerCells[room]) {
+      EXPECT_TRUE(IsWalkable(at(c, r))) << "room " << room + 1 << " marker at " << c << "," << r;
+      EXPECT_TRUE(reached.contains({c, r})) << "room " << room + 1 << " cannot reach " << c << "," << r;
+    }
+  }
+  for (int code = 1; code <= 12; ++code) EXPECT_TRUE(codes.contains(code)) << code;
+  EXPECT_GE(hiddenRooms, 4);
+  EXPECT_GE(walkThroughRooms, 4);
+}
+
+TEST(PackTest, DemoLettersKeepToTheCellAndEndOnTheNextCorner) {
+  const GameContents contents = ReadDemoContents();
+  for (std::size_t i = 0; i < 26; ++i) {
+    for (const int scale : {4, 8}) {
+      Surface surface;
+      StrokeState strokes;
+      AttachStrokeState(surface, strokes);
+      SetDisplayMode(surface, DisplayMode::Cga4);
+      DrawStrokes(surface, strokes, "bm100,100s" + std::to_string(scale) + contents.glyphs[i]);
+      const int unit = scale / 4;
+      EXPECT_EQ(surface.pen.x, 100 + 6 * unit) << static_cast<char>('a' + i);
+      EXPECT_EQ(surface.pen.y, 100) << static_cast<char>('a' + i);
+      const test::PixelSet lit = test::LitPixels(surface);
+      EXPECT_FALSE(lit.empty()) << static_cast<char>('a' + i);
+      for (const auto& [x, y] : lit) {
+        EXPECT_TRUE(x >= 100 && x <= 100 + 4 * unit && y >= 100 && y <= 100 + 4 * unit)
+            << static_cast<char>('a' + i) << " lights " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(PackTest, DemoTitleLeavesTheModeChoiceAreasBlack) {
+  const GameContents contents = ReadDemoContents();
+  struct Area {
+    int x1, y1, x2, y2;
+  };
+  // The prompt frame, the boxes the mode-choice screen clears, its credit lines and its line art.
+  for (const Area& area : {Area{63, 97, 259, 118}, Area{26, 183, 146, 189}, Area{26, 190, 292, 198},
+                           Area{137, 52, 196, 57}, Area{145, 33, 273, 48}, Area{147, 59, 233, 65},
+                           Area{147, 73, 236, 80}, Area{100, 142, 290, 155}, Area{39, 120, 110, 160}}) {
+    for (int y = area.y1; y <= area.y2; ++y) {
+      for (int x = area.x1; x <= area.x2; ++x) {
+        ASSERT_EQ(contents.title[static_cast<std::size_t>(y * 320 + x)], 0) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(std::count_if(contents.title.begin(), contents.title.end(), [](std::uint8_t c) { return c != 0; }), 5000);
+}
+
+}  // namespace
+}  // namespace vorn
