@@ -14,6 +14,8 @@
 namespace vorn::test {
 namespace {
 
+using test::FailureCodeOf;
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Paints the drawing page pixel by pixel with colour(x, y).
@@ -25,14 +27,6 @@ void Paint(Surface& surface, const std::function<int(int, int)>& colour) {
 
 int Pattern(int x, int y) { return (x + 3 * y + x * y / 7) & 15; }
 
-int FailureCodeOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 Bytes Stored(Surface& surface, int x1, int y1, int x2, int y2, std::size_t room = 70000) {
   Bytes block(room, 0xEE);

@@ -11,6 +11,10 @@
 namespace vorn::test {
 namespace {
 
+using test::Column;
+using test::Join;
+using test::Row;
+
 std::string Describe(const PixelSet& pixels) {
   std::ostringstream out;
   int shown = 0;
@@ -40,26 +44,11 @@ void ExpectLit(const Surface& surface, const PixelSet& expected, std::uint8_t co
   ExpectShownPageBlank(surface);
 }
 
-PixelSet Row(int y, int x1, int x2) {
-  PixelSet s;
-  for (int x = x1; x <= x2; ++x) s.insert({x, y});
-  return s;
-}
-PixelSet Column(int x, int y1, int y2) {
-  PixelSet s;
-  for (int y = y1; y <= y2; ++y) s.insert({x, y});
-  return s;
-}
 PixelSet Box(int x1, int y1, int x2, int y2) {
   PixelSet s;
   for (int y = y1; y <= y2; ++y) {
     for (int x = x1; x <= x2; ++x) s.insert({x, y});
   }
-  return s;
-}
-PixelSet Union(std::initializer_list<PixelSet> parts) {
-  PixelSet s;
-  for (const auto& part : parts) s.insert(part.begin(), part.end());
   return s;
 }
 
@@ -121,9 +110,9 @@ const std::vector<LineCase>& LineCases() {
       {"steep (0,0)-(1,4)", 0, 0, 1, 4, 0xFFFF, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
       {"rising (0,4)-(4,3)", 0, 4, 4, 3, 0xFFFF, {{0, 4}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}},
       {"both points equal", 7, 9, 7, 9, 0xFFFF, {{7, 9}}},
-      {"(13,2)-(2,13)", 13, 2, 2, 13, 0xFFFF, Union({{{2, 13}, {3, 12}, {4, 11}, {5, 10}, {6, 9}, {7, 8}},
+      {"(13,2)-(2,13)", 13, 2, 2, 13, 0xFFFF, Join({{{2, 13}, {3, 12}, {4, 11}, {5, 10}, {6, 9}, {7, 8}},
                                                       {{8, 7}, {9, 6}, {10, 5}, {11, 4}, {12, 3}, {13, 2}}})},
-      {"(2,13)-(13,2)", 2, 13, 13, 2, 0xFFFF, Union({{{2, 13}, {3, 12}, {4, 11}, {5, 10}, {6, 9}, {7, 8}},
+      {"(2,13)-(13,2)", 2, 13, 13, 2, 0xFFFF, Join({{{2, 13}, {3, 12}, {4, 11}, {5, 10}, {6, 9}, {7, 8}},
                                                       {{8, 7}, {9, 6}, {10, 5}, {11, 4}, {12, 3}, {13, 2}}})},
       {"vertical (5,10)-(5,0) in 0x8000 starts at the first point", 5, 10, 5, 0, 0x8000, {{5, 10}}},
       {"vertical (5,0)-(5,10) in 0x8000", 5, 0, 5, 10, 0x8000, {{5, 0}}},
@@ -140,7 +129,7 @@ const std::vector<LineCase>& LineCases() {
          for (int i = 0; i < kScreenHeight; ++i) s.insert({i, i});
          return s;
        }()},
-      {"the full 16-bit row", 32767, 100, -32768, 100, 0xFFFF, Row(100, 0, 319)},
+      {"the full 16-bit row", 32767, 100, -32768, 100, 0xFFFF, Row(0, 319, 100)},
       {"the full 16-bit column", 9, -32768, 9, 32767, 0xFFFF, Column(9, 0, 199)},
       {"wholly off the screen", -10, -10, -1, 300, 0xFFFF, {}},
       {"passing above a corner", -20, 5, 20, -15, 0xFFFF, {}},
@@ -196,21 +185,21 @@ struct FrameCase {
 TEST(DrawFrame, TracesItsFourSidesWithOneStylePattern) {
   const std::vector<FrameCase> cases = {
       {"(19,3)-(28,12) in 0x5555 carries the pattern from side to side", 19, 3, 28, 12, 0x5555,
-       Union({{{20, 12}, {22, 12}, {24, 12}, {26, 12}, {28, 12}},
+       Join({{{20, 12}, {22, 12}, {24, 12}, {26, 12}, {28, 12}},
               {{20, 3}, {22, 3}, {24, 3}, {26, 3}, {28, 3}},
               {{28, 4}, {28, 6}, {28, 8}, {28, 10}, {28, 12}},
               {{19, 4}, {19, 6}, {19, 8}, {19, 10}, {19, 12}}})},
       // Sides of 10 pixels: the 17th and 33rd pixels fall on the second and fourth sides.
       {"(0,0)-(9,9) in 0x8000, side order y2, y1, x2, x1", 0, 0, 9, 9, 0x8000, {{0, 9}, {6, 0}, {0, 2}}},
       {"(0,0)-(15,15) solid: the 60 border pixels", 0, 0, 15, 15, 0xFFFF,
-       Union({Row(0, 0, 15), Row(15, 0, 15), Column(0, 0, 15), Column(15, 0, 15)})},
+       Join({Row(0, 15, 0), Row(0, 15, 15), Column(0, 0, 15), Column(15, 0, 15)})},
       {"(15,15)-(0,0) solid: the same border", 15, 15, 0, 0, 0xFFFF,
-       Union({Row(0, 0, 15), Row(15, 0, 15), Column(0, 0, 15), Column(15, 0, 15)})},
+       Join({Row(0, 15, 0), Row(0, 15, 15), Column(0, 0, 15), Column(15, 0, 15)})},
       {"one pixel", 3, 3, 3, 3, 0xFFFF, {{3, 3}}},
-      {"clipped at the top-left corner", -5, -5, 5, 5, 0xFFFF, Union({Row(5, 0, 5), Column(5, 0, 5)})},
+      {"clipped at the top-left corner", -5, -5, 5, 5, 0xFFFF, Join({Row(0, 5, 5), Column(5, 0, 5)})},
       {"around the whole screen", -1, -1, 320, 200, 0xFFFF, {}},
       {"the screen's own border", 0, 0, 319, 199, 0xFFFF,
-       Union({Row(0, 0, 319), Row(199, 0, 319), Column(0, 0, 199), Column(319, 0, 199)})},
+       Join({Row(0, 319, 0), Row(0, 319, 199), Column(0, 0, 199), Column(319, 0, 199)})},
   };
   for (const auto mode : kGraphicsModes) {
     for (const auto& c : cases) {
@@ -320,7 +309,7 @@ TEST(LinesProperty, ClippedTraceAgreesWithTheLiteralTrace) {
 TEST(DrawLine, CoordinatesBeyondSixteenBitsDoNotOverflow) {
   auto surface = MakeSurface(DisplayMode::Ega16);
   DrawLine(*surface, -2147483647, 100, 2147483647, 100, 5);
-  ExpectLit(*surface, Row(100, 0, 319), 5);
+  ExpectLit(*surface, Row(0, 319, 100), 5);
   auto steep = MakeSurface(DisplayMode::Cga4);
   DrawLine(*steep, 50, -2147483647, 51, 2147483647, 1);
   const PixelSet lit = LitPixels(*steep);

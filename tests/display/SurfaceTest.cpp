@@ -14,14 +14,8 @@
 namespace vorn::test {
 namespace {
 
-int FailureCodeOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test::FailureCodeOf;
+
 
 // Counts the stroke-state resets the surface asks for.
 struct Counting {

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include "display/Failure.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,33 @@ void WritePgm(const std::filesystem::path& path, const PageColours& page) {
 }
 
 }  // namespace
+
+PixelSet Row(int x1, int x2, int y) {
+  PixelSet s;
+  for (int x = x1; x <= x2; ++x) s.insert({x, y});
+  return s;
+}
+
+PixelSet Column(int x, int y1, int y2) {
+  PixelSet s;
+  for (int y = y1; y <= y2; ++y) s.insert({x, y});
+  return s;
+}
+
+PixelSet Join(std::initializer_list<PixelSet> parts) {
+  PixelSet s;
+  for (const PixelSet& p : parts) s.insert(p.begin(), p.end());
+  return s;
+}
+
+int FailureCodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
 
 PixelSet PixelsOfColour(const Surface& surface, std::uint8_t colour) {
   PageColours page;

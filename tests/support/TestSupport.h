@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,6 +16,14 @@
 namespace vorn::test {
 
 using PixelSet = std::set<std::pair<int, int>>;  // (x, y)
+
+// Pixel sets for expectations: x1 ... x2 of row y, y1 ... y2 of column x, and unions of sets.
+PixelSet Row(int x1, int x2, int y);
+PixelSet Column(int x, int y1, int y2);
+PixelSet Join(std::initializer_list<PixelSet> parts);
+
+// The failure code an action throws, 0 when it succeeds.
+int FailureCodeOf(const std::function<void()>& action);
 
 // The pixels of the drawing page whose colour is not 0.
 PixelSet LitPixels(const Surface& surface);

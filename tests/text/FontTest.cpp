@@ -14,6 +14,10 @@
 namespace vorn {
 namespace {
 
+using test::Row;
+using test::Column;
+using test::Join;
+
 using test::LitPixels;
 using test::PixelSet;
 using test::PixelsOfColour;
@@ -94,21 +98,6 @@ struct TextPad {
   GlyphTable glyphs = TestGlyphs();
 };
 
-PixelSet Column(int x, int y1, int y2) {
-  PixelSet s;
-  for (int y = y1; y <= y2; ++y) s.insert({x, y});
-  return s;
-}
-PixelSet Row(int x1, int x2, int y) {
-  PixelSet s;
-  for (int x = x1; x <= x2; ++x) s.insert({x, y});
-  return s;
-}
-PixelSet Join(std::initializer_list<PixelSet> parts) {
-  PixelSet s;
-  for (const PixelSet& p : parts) s.insert(p.begin(), p.end());
-  return s;
-}
 
 struct TextCase {
   const char* name;

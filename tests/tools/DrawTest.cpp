@@ -10,6 +10,8 @@
 namespace vorn::test {
 namespace {
 
+using test::Row;
+
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPgmHeader = "P5\n320 200\n255\n";
@@ -57,11 +59,6 @@ DrawRun Draw(const ScratchDir& dir, const std::string& options, const std::vecto
   return run;
 }
 
-PixelSet Row(int x1, int x2, int y) {
-  PixelSet s;
-  for (int x = x1; x <= x2; ++x) s.insert({x, y});
-  return s;
-}
 
 TEST(ToolDraw, CgaStrokesInTheDefaultColour) {
   ScratchDir dir;

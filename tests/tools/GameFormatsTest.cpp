@@ -12,20 +12,14 @@
 namespace vorn {
 namespace {
 
+using test::FailureCodeOf;
+
 using test::ScratchDir;
 
 std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
   return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
-int FailureCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 TEST(GameFormatsTest, RoomFileHeaderAndCodesLieWhereTheViewerReadsThem) {
   GameContents contents;

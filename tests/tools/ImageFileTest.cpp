@@ -18,16 +18,10 @@
 namespace vorn {
 namespace {
 
+using test::FailureCodeOf;
+
 namespace fs = std::filesystem;
 
-int FailureCodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 std::vector<std::string> EntriesOf(const fs::path& directory) {
   std::vector<std::string> names;
