@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils strace valgrind
+  time procps
 )
 
 missing=()
