@@ -59,6 +59,35 @@ void BM_DrawLineDiagonal100(benchmark::State& state, DisplayMode mode) {
 BENCHMARK_CAPTURE(BM_DrawLineDiagonal100, Cga4, DisplayMode::Cga4);
 BENCHMARK_CAPTURE(BM_DrawLineDiagonal100, Ega16, DisplayMode::Ega16);
 
+// The room panel's frame: two rows of 51 pixels and two columns of 191, solid.
+void BM_DrawFramePanel(benchmark::State& state, DisplayMode mode) {
+  auto surface = BenchSurface(mode);
+  for (auto _ : state) {
+    DrawFrame(*surface, 0, 0, 50, 190, 3);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(BM_DrawFramePanel, Cga4, DisplayMode::Cga4);
+BENCHMARK_CAPTURE(BM_DrawFramePanel, Ega16, DisplayMode::Ega16);
+
+// The segments of lettering: 64 short strokes of 1 ... 9 pixels in all eight directions, on screen.
+void BM_TraceShortSegments(benchmark::State& state, DisplayMode mode) {
+  auto surface = BenchSurface(mode);
+  constexpr int kSteps[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+  for (auto _ : state) {
+    for (int i = 0; i < 64; ++i) {
+      const int n = 1 + i % 9;
+      const int x = 40 + 4 * (i % 16);
+      const int y = 40 + 12 * (i / 16);
+      TraceSolidSegment(*surface, x + kSteps[i % 8][0] * n, y + kSteps[i % 8][1] * n, x, y);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK_CAPTURE(BM_TraceShortSegments, Cga4, DisplayMode::Cga4);
+BENCHMARK_CAPTURE(BM_TraceShortSegments, Ega16, DisplayMode::Ega16);
+
 // A line across the whole 16-bit plane: the clipped trace starts at its first visible pixel.
 void BM_DrawLineAcrossTheSixteenBitPlane(benchmark::State& state) {
   auto surface = BenchSurface(DisplayMode::Ega16);

@@ -49,6 +49,22 @@ void BM_DrawTextLine30(benchmark::State& state, DisplayMode mode) {
 BENCHMARK_CAPTURE(BM_DrawTextLine30, Cga4, DisplayMode::Cga4);
 BENCHMARK_CAPTURE(BM_DrawTextLine30, Ega16, DisplayMode::Ega16);
 
+// A name in lettering at scale 8 (two pixels a unit), as the room panel draws its decoration four
+// times over: one string of about 90 characters each.
+void BM_DrawStrokesScaledName(benchmark::State& state, DisplayMode mode) {
+  Bench bench(mode);
+  std::string strokes = "bm2,145c1s8";
+  for (const char c : std::string("vorn")) strokes += bench.glyphs.letters[static_cast<std::size_t>(c - 'a')];
+  strokes += "s4";
+  for (auto _ : state) {
+    DrawStrokes(*bench.surface, bench.state, strokes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strokes.size()));
+}
+BENCHMARK_CAPTURE(BM_DrawStrokesScaledName, Cga4, DisplayMode::Cga4);
+BENCHMARK_CAPTURE(BM_DrawStrokesScaledName, Ega16, DisplayMode::Ega16);
+
 // One draw pass of the title screen: positions 1 ... 30 of the 28-character prompt, one DrawText
 // each (the last two with an empty text), in the three prompt colours.
 void BM_TitlePromptPass(benchmark::State& state) {

@@ -217,6 +217,16 @@ std::int16_t ReadWordAt(FileTable& files, int number, long position) {
   return ReadWordFrom(file, static_cast<std::uint64_t>(position) - 1);
 }
 
+std::size_t ReadBytesAt(FileTable& files, int number, long position, std::span<std::uint8_t> out) {
+  OpenFile& file = FileNumbered(files, number);
+  if (position <= 0) Fail(kBadPosition, "byte position " + std::to_string(position) + " is not 1 or more");
+  const auto offset = static_cast<std::uint64_t>(position) - 1;
+  const std::size_t got = ReadAt(file, offset, out);
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t{0});
+  file.position = offset + got;
+  return got;
+}
+
 std::int16_t ReadNextWord(FileTable& files, int number) {
   OpenFile& file = FileNumbered(files, number);
   return ReadWordFrom(file, file.position);

@@ -9,7 +9,7 @@
 //   76 a directory of its path is missing, or a part of the path is not a directory
 //   55 the number is already open (checked before the file is looked at)
 //   52 the number is not open (reads)
-//   63 ReadWordAt with a position of 0 or less
+//   63 ReadWordAt or ReadBytesAt with a position of 0 or less
 //   54 a memory image shorter than 7 bytes or than its header's length; bytes read stay placed
 //   75 the name is a directory (DOS reported opening a directory as a path/file access error)
 //   64 an empty name, a name with a NUL byte, or a name the system rejects (too long, invalid)
@@ -84,6 +84,10 @@ void CloseAllFiles(FileTable& files);
 std::int16_t ReadWordAt(FileTable& files, int number, long position);
 // The same from the current position.
 std::int16_t ReadNextWord(FileTable& files, int number);
+// out.size() bytes from the 1-based byte position in one read, as that many ReadWordAt/ReadNextWord
+// bytes would give them: bytes past the end are 0, and the current position moves to position - 1
+// plus the bytes that existed, which are returned.
+std::size_t ReadBytesAt(FileTable& files, int number, long position, std::span<std::uint8_t> out);
 
 // Text reading for ReadTextItem: the next byte without taking it, and taking it. nullopt at the
 // physical end of the file (byte 26 is an ordinary byte here). SkipTextByte at the end does nothing.

@@ -58,18 +58,22 @@ std::uint64_t Combine8(std::uint64_t d, std::uint64_t s) {
   return d;
 }
 
-// A plane byte spread over eight pixel bytes: byte i (in memory order) is bit 7 - i of the plane
-// byte, the leftmost pixel first.
-constexpr std::array<std::uint64_t, 256> MakePlaneSpread() {
-  std::array<std::uint64_t, 256> table{};
-  for (int v = 0; v < 256; ++v) {
-    std::array<std::uint8_t, 8> pixels{};
-    for (int i = 0; i < 8; ++i) pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((v >> (7 - i)) & 1);
-    table[static_cast<std::size_t>(v)] = std::bit_cast<std::uint64_t>(pixels);
+// A plane byte spread over eight pixel bytes, one table per plane: byte i (in memory order) of
+// entry v of table p holds bit 7 - i of v (the leftmost pixel first) at bit p, so the four tables'
+// entries for the plane bytes of a byte column or together into its eight colour numbers.
+using PlaneSpread = std::array<std::array<std::uint64_t, 256>, 4>;
+constexpr PlaneSpread MakePlaneSpread() {
+  PlaneSpread tables{};
+  for (int p = 0; p < 4; ++p) {
+    for (int v = 0; v < 256; ++v) {
+      std::array<std::uint8_t, 8> pixels{};
+      for (int i = 0; i < 8; ++i) pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(((v >> (7 - i)) & 1) << p);
+      tables[static_cast<std::size_t>(p)][static_cast<std::size_t>(v)] = std::bit_cast<std::uint64_t>(pixels);
+    }
   }
-  return table;
+  return tables;
 }
-constexpr std::array<std::uint64_t, 256> kPlaneSpread = MakePlaneSpread();
+constexpr PlaneSpread kPlaneSpread = MakePlaneSpread();
 
 std::uint64_t LoadBigEndian(const std::uint8_t* bytes) {
   std::uint64_t v;
@@ -131,29 +135,46 @@ void PutCgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowByt
   }
 }
 
-// Ega16: eight pixels at a time from the four plane bytes of one byte column.
+// Ega16: eight pixels at a time from the four plane bytes of one byte column, combined with the
+// page as one 64-bit word; the pixels of a last, partial column are stored one by one.
 template <PutAction action>
 void PutEgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowBytes, const std::uint8_t* rows) {
   std::uint8_t* page = EgaPage(surface, surface.drawPage).data();
-  for (int r = 0; r < h; ++r) {
+  const auto whole = static_cast<std::size_t>(w / 8);
+  const auto partial = static_cast<std::size_t>(w % 8);
+  const auto column = [&](const std::uint8_t* planes, std::size_t b) {
+    return kPlaneSpread[0][planes[b]] | kPlaneSpread[1][planes[rowBytes + b]] |
+           kPlaneSpread[2][planes[2 * rowBytes + b]] | kPlaneSpread[3][planes[3 * rowBytes + b]];
+  };
+  std::uint8_t* dst = page + static_cast<std::size_t>(y * kScreenWidth + x);
+  if (rowBytes == 2 && whole == 2) {
+    // Sixteen pixels a row, as every tile has: both columns straight from the row's eight bytes.
+    for (int r = 0; r < h; ++r, rows += 8, dst += kScreenWidth) {
+      const std::uint64_t left = kPlaneSpread[0][rows[0]] | kPlaneSpread[1][rows[2]] | kPlaneSpread[2][rows[4]] |
+                                 kPlaneSpread[3][rows[6]];
+      const std::uint64_t right = kPlaneSpread[0][rows[1]] | kPlaneSpread[1][rows[3]] | kPlaneSpread[2][rows[5]] |
+                                  kPlaneSpread[3][rows[7]];
+      std::uint64_t d[2];
+      std::memcpy(d, dst, 16);
+      d[0] = Combine8<action>(d[0], left);
+      d[1] = Combine8<action>(d[1], right);
+      std::memcpy(dst, d, 16);
+    }
+    return;
+  }
+  for (int r = 0; r < h; ++r, dst += kScreenWidth - 8 * static_cast<int>(whole)) {
     const std::uint8_t* planes = rows + static_cast<std::size_t>(r) * 4 * rowBytes;
-    std::uint8_t* dst = page + static_cast<std::size_t>((y + r) * kScreenWidth + x);
-    for (int i = 0; i < w; i += 8) {
-      const std::size_t b = static_cast<std::size_t>(i) / 8;
-      const std::uint64_t s = kPlaneSpread[planes[b]] | kPlaneSpread[planes[rowBytes + b]] << 1 |
-                              kPlaneSpread[planes[2 * rowBytes + b]] << 2 |
-                              kPlaneSpread[planes[3 * rowBytes + b]] << 3;
+    for (std::size_t b = 0; b < whole; ++b, dst += 8) {
+      std::uint64_t d;
+      std::memcpy(&d, dst, 8);
+      d = Combine8<action>(d, column(planes, b));
+      std::memcpy(dst, &d, 8);
+    }
+    if (partial != 0) {
       std::uint64_t d = 0;
-      if (w - i >= 8) {
-        std::memcpy(&d, dst + i, 8);
-        d = Combine8<action>(d, s);
-        std::memcpy(dst + i, &d, 8);
-      } else {  // the last pixels of a row whose width is not a multiple of 8
-        const auto n = static_cast<std::size_t>(w - i);
-        std::memcpy(&d, dst + i, n);
-        d = Combine8<action>(d, s);
-        std::memcpy(dst + i, &d, n);
-      }
+      for (std::size_t i = 0; i < partial; ++i) d |= std::uint64_t{dst[i]} << (8 * i);
+      d = Combine8<action>(d, column(planes, whole));
+      for (std::size_t i = 0; i < partial; ++i) dst[i] = static_cast<std::uint8_t>(d >> (8 * i));
     }
   }
 }

@@ -24,11 +24,29 @@ Wide FloorDiv(Int a, Int b) {  // b > 0; the quotient is a step count and fits
   return static_cast<Wide>((a % b != 0 && a < 0) ? q - 1 : q);
 }
 
-// Writes one on-screen pixel of the drawing page; the caller touches the surface once at the end.
+// Writes on-screen pixels of the drawing page; the caller touches the surface once at the end.
 struct EgaWriter {
   std::uint8_t* page;
   std::uint8_t colour;
   void operator()(Wide x, Wide y) const { page[y * kScreenWidth + x] = colour; }
+  void Row(int x1, int x2, int y) const {  // x1 <= x2
+    // Eight pixels a store, the last store overlapping: the strokes of lettering are a few pixels
+    // long, too short for what a memset of unknown length sets up.
+    std::uint8_t* const at = page + y * kScreenWidth + x1;
+    const auto n = static_cast<std::size_t>(x2 - x1 + 1);
+    const std::uint8_t c = colour;
+    if (n < 8) {
+      for (std::size_t i = 0; i < n; ++i) at[i] = c;
+      return;
+    }
+    const std::uint64_t eight = c * 0x0101010101010101ULL;
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(at + i, &eight, 8);
+    std::memcpy(at + n - 8, &eight, 8);
+  }
+  void Column(int x, int y1, int y2) const {  // y1 <= y2
+    const std::uint8_t c = colour;
+    for (std::uint8_t* at = page + y1 * kScreenWidth + x; y1 <= y2; ++y1, at += kScreenWidth) *at = c;
+  }
 };
 
 struct CgaWriter {
@@ -38,6 +56,27 @@ struct CgaWriter {
     std::uint8_t& byte = memory[CgaByteOffset(static_cast<int>(x), static_cast<int>(y))];
     const auto mask = static_cast<std::uint8_t>(0xC0 >> (2 * (x & 3)));
     byte = static_cast<std::uint8_t>((byte & ~mask) | (fourPixels & mask));
+  }
+  void Blend(std::uint8_t& byte, std::uint8_t mask) const {
+    byte = static_cast<std::uint8_t>((byte & ~mask) | (fourPixels & mask));
+  }
+  void Row(int x1, int x2, int y) const {  // x1 <= x2
+    std::uint8_t* row = memory + CgaByteOffset(0, y);
+    const int first = x1 >> 2;
+    const int last = x2 >> 2;
+    const auto headMask = static_cast<std::uint8_t>(0xFF >> (2 * (x1 & 3)));
+    const auto tailMask = static_cast<std::uint8_t>(0xFF << (6 - 2 * (x2 & 3)));
+    if (first == last) {
+      Blend(row[first], static_cast<std::uint8_t>(headMask & tailMask));
+      return;
+    }
+    Blend(row[first], headMask);
+    std::memset(row + first + 1, fourPixels, static_cast<std::size_t>(last - first - 1));
+    Blend(row[last], tailMask);
+  }
+  void Column(int x, int y1, int y2) const {  // y1 <= y2
+    const auto mask = static_cast<std::uint8_t>(0xC0 >> (2 * (x & 3)));
+    for (; y1 <= y2; ++y1) Blend(memory[CgaByteOffset(x, y1)], mask);
   }
 };
 
@@ -89,12 +128,6 @@ Trace MakeTrace(Wide x1, Wide y1, Wide x2, Wide y2) {
 // linear in k and the minor offset q(k) never decreases, so the visible part is one run of k.
 // Returns false when nothing of the segment is on the screen.
 bool VisibleRange(const Trace& t, Wide& first, Wide& last) {
-  // The trace stays within the box of its endpoints: wholly on screen needs no search.
-  if (t.x0 >= 0 && t.xEnd <= kLastX && std::min(t.y0, t.yEnd) >= 0 && std::max(t.y0, t.yEnd) <= kLastY) {
-    first = 0;
-    last = t.major;
-    return true;
-  }
   const Wide majorLast = t.xMajor ? kLastX : kLastY;
   const Wide minorLast = t.xMajor ? kLastY : kLastX;
   const Wide majorStart = t.xMajor ? t.x0 : t.y0;
@@ -140,41 +173,87 @@ bool VisibleRange(const Trace& t, Wide& first, Wide& last) {
   return first <= last;
 }
 
+// The stepped error term from pixel k on, lighting the pixels k ... last; (x, y) is pixel k and
+// `error` the term before the decision after it.
+template <bool kSolid, typename Writer>
+void StepTrace(const Writer& write, const Trace& t, Wide k, Wide last, Wide x, Wide y, Wide error,
+               std::uint16_t pattern) {
+  // Every pixel takes a major step; a minor step comes with it when the error is 0 or more.
+  const Wide majorX = t.xMajor ? 1 : 0;
+  const Wide majorY = t.xMajor ? 0 : t.ySign;
+  const Wide minorX = 1 - majorX;
+  const Wide minorY = t.xMajor ? t.ySign : 0;
+  const Wide majorStepError = 4 * t.minor;
+  const Wide minorStepError = 4 * (t.minor - t.major);
+  for (Wide remaining = last - k;; --remaining) {
+    if constexpr (kSolid) {
+      write(x, y);
+    } else {
+      if ((pattern & 0x8000) != 0) write(x, y);
+      pattern = std::rotl(pattern, 1);
+    }
+    if (remaining == 0) break;
+    if (error >= 0) {
+      x += minorX;
+      y += minorY;
+      error += minorStepError;
+    } else {
+      error += majorStepError;
+    }
+    x += majorX;
+    y += majorY;
+  }
+}
+
+template <typename Writer>
+void StepTrace(const Writer& write, const Trace& t, Wide k, Wide last, Wide x, Wide y, Wide error,
+               std::uint16_t pattern, bool solid) {
+  if (solid) {
+    StepTrace<true>(write, t, k, last, x, y, error, pattern);
+  } else {
+    StepTrace<false>(write, t, k, last, x, y, error, pattern);
+  }
+}
+
+// A solid segment along a row or a column is one run of pixels; cut at the screen's edges it is
+// still one run, so it needs neither the search nor the stepped error. False for any other segment.
+template <typename Writer>
+bool TraceSolidRun(const Writer& write, const Trace& t) {
+  if (t.minor != 0) return false;
+  const Wide yLow = std::min(t.y0, t.yEnd);
+  const Wide yHigh = std::max(t.y0, t.yEnd);
+  const Wide left = std::max<Wide>(t.x0, 0);
+  const Wide right = std::min(t.xEnd, kLastX);
+  const Wide top = std::max<Wide>(yLow, 0);
+  const Wide bottom = std::min(yHigh, kLastY);
+  if (left > right || top > bottom) return true;  // wholly off the screen
+  if (t.xMajor) {
+    write.Row(static_cast<int>(left), static_cast<int>(right), static_cast<int>(t.y0));
+  } else {
+    write.Column(static_cast<int>(t.x0), static_cast<int>(top), static_cast<int>(bottom));
+  }
+  return true;
+}
+
 // Traces one segment from the first point to the second with `style` (rotated on by the length of
 // the whole, unclipped trace, so a following segment carries on in phase).
 template <typename Writer>
 void TraceStyled(const Writer& write, Wide x1, Wide y1, Wide x2, Wide y2, std::uint16_t& style) {
   const Trace t = MakeTrace(x1, y1, x2, y2);
   const auto length = static_cast<int>((t.major + 1) % 16);
-  Wide k = 0;
-  Wide last = 0;
-  if (VisibleRange(t, k, last)) {
-    const Wide q = t.MinorAt(k);
-    Wide error = t.ErrorAt(k, q);
-    Wide x = t.XAt(k, q);
-    Wide y = t.YAt(k, q);
-    // Every pixel takes a major step; a minor step comes with it when the error is 0 or more.
-    const Wide majorX = t.xMajor ? 1 : 0;
-    const Wide majorY = t.xMajor ? 0 : t.ySign;
-    const Wide minorX = 1 - majorX;
-    const Wide minorY = t.xMajor ? t.ySign : 0;
-    const Wide minorStepError = 4 * (t.minor - t.major);
-    const Wide majorStepError = 4 * t.minor;
-    std::uint16_t pattern = std::rotl(style, static_cast<int>(k % 16));
-    const bool solid = style == 0xFFFF;
-    for (Wide remaining = last - k;; --remaining) {
-      if (solid || (pattern & 0x8000) != 0) write(x, y);
-      pattern = std::rotl(pattern, 1);
-      if (remaining == 0) break;
-      if (error >= 0) {
-        x += minorX;
-        y += minorY;
-        error += minorStepError;
-      } else {
-        error += majorStepError;
-      }
-      x += majorX;
-      y += majorY;
+  const bool solid = style == kSolidStyle;
+  if (solid && TraceSolidRun(write, t)) return;  // a solid style rotates into itself
+  // The trace stays within the box of its endpoints, so one wholly on screen needs no search.
+  if (t.x0 >= 0 && t.xEnd <= kLastX && std::min(t.y0, t.yEnd) >= 0 && std::max(t.y0, t.yEnd) <= kLastY) {
+    // Wholly on screen: the trace from its first pixel, where q(0) = 0 and the error is 4 minor - major.
+    StepTrace(write, t, 0, t.major, t.x0, t.y0, 4 * t.minor - t.major, style, solid);
+  } else {
+    Wide k = 0;
+    Wide last = 0;
+    if (VisibleRange(t, k, last)) {
+      const Wide q = t.MinorAt(k);
+      StepTrace(write, t, k, last, t.XAt(k, q), t.YAt(k, q), t.ErrorAt(k, q),
+                std::rotl(style, static_cast<int>(k % 16)), solid);
     }
   }
   style = std::rotl(style, length);

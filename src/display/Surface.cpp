@@ -57,8 +57,6 @@ void DrawCharacterCell(Surface& surface, unsigned char c, int row, int column) {
 
 }  // namespace
 
-bool IsGraphicsMode(DisplayMode mode) { return mode != DisplayMode::Text80; }
-
 int LargestColour(DisplayMode mode) { return mode == DisplayMode::Ega16 ? 15 : 3; }
 
 int DefaultDrawingColour(DisplayMode mode) { return LargestColour(mode); }
@@ -149,8 +147,6 @@ void PrintLine(Surface& surface, std::string_view text) {
   ++surface.textRow;
   Touch(surface);
 }
-
-PageColours& EgaPage(Surface& surface, int page) { return surface.egaPages[static_cast<std::size_t>(page)]; }
 
 std::uint8_t GetPixel(const Surface& surface, int x, int y) {
   if (surface.mode == DisplayMode::Ega16) {

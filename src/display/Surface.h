@@ -82,7 +82,7 @@ int DefaultDrawingColour(DisplayMode mode); // also the character-cell text colo
 // The low 8 bits of n, then anything above the mode's largest colour taken as the largest.
 std::uint8_t ClampColour(DisplayMode mode, int n);
 void SetDrawingColour(Surface& surface, int n);
-bool IsGraphicsMode(DisplayMode mode);
+inline bool IsGraphicsMode(DisplayMode mode) { return mode != DisplayMode::Text80; }
 // The colours the shown page is presented with (16 entries; Cga4 uses the first 4: palette 0
 // with the intensified colours of EGA/VGA-class adapters).
 std::span<const Rgb, 16> ModePalette(DisplayMode mode);
@@ -100,7 +100,7 @@ void PutPixel(Surface& surface, int x, int y, std::uint8_t colour);
 // Pixels x1 ... x2 (x1 <= x2, both on the screen) of row y in one colour.
 void FillRun(Surface& surface, int x1, int x2, int y, std::uint8_t colour);
 // The page's pixels in Ega16 (page 0 or 1).
-PageColours& EgaPage(Surface& surface, int page);
+inline PageColours& EgaPage(Surface& surface, int page) { return surface.egaPages[static_cast<std::size_t>(page)]; }
 // Marks the surface changed; every writer that bypasses the helpers above calls it.
 inline void Touch(Surface& surface) { ++surface.version; }
 

@@ -1,5 +1,7 @@
 #include "text/Font.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
 
@@ -142,14 +144,24 @@ void ReadGlyphFile(FileTable& files, int number, GlyphTable& glyphs) {
 
 void DrawText(Surface& surface, StrokeState& state, const GlyphTable& glyphs, int x, int y, std::string_view text,
               int colour) {
-  // One buffer for every string of the call: the interpreter sees exactly "c" + number, then
-  // "bm" + cell x + "," + y (+ glyph) per cell.
-  std::string strokes = "c";
-  AppendNumber(strokes, colour);
-  DrawStrokes(surface, state, strokes);
+  // The interpreter sees exactly "c" + number, then "bm" + cell x + "," + y (+ glyph) per cell. The
+  // strings are put together in a buffer on the stack (a cell's start takes at most 2 + 2 * 21
+  // characters), and only a cell with a glyph longer than what is left goes through a string.
+  std::array<char, 128> buffer;
+  const auto build = [&](std::string_view head, long number) {
+    char* at = std::copy(head.begin(), head.end(), buffer.data());
+    if (number >= 0) *at++ = ' ';
+    at = std::to_chars(at, buffer.data() + buffer.size(), number).ptr;  // 21 characters at most
+    return at;
+  };
+  {
+    char* const end = build("c", colour);
+    DrawStrokes(surface, state, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+  }
 
   std::string yPart = ",";
   AppendNumber(yPart, y);
+  std::string longCell;
   const long long n = static_cast<long long>(text.size());
   for (long long i = 1; i <= n; ++i) {
     char c = text[static_cast<std::size_t>(i - 1)];
@@ -160,11 +172,19 @@ void DrawText(Surface& surface, StrokeState& state, const GlyphTable& glyphs, in
       glyph = FindGlyph(glyphs, c);
       if (!glyph) continue;  // no glyph: an empty cell, the pen stays
     }
-    strokes.assign("bm");
-    AppendNumber(strokes, cellX);
-    strokes += yPart;
-    if (glyph) strokes += *glyph;
-    DrawStrokes(surface, state, strokes);
+    const std::string_view glyphText = glyph ? *glyph : std::string_view();
+    char* at = build("bm", cellX);
+    const auto used = static_cast<std::size_t>(at - buffer.data());
+    if (used + yPart.size() + glyphText.size() <= buffer.size()) {
+      at = std::copy(yPart.begin(), yPart.end(), at);
+      at = std::copy(glyphText.begin(), glyphText.end(), at);
+      DrawStrokes(surface, state, std::string_view(buffer.data(), static_cast<std::size_t>(at - buffer.data())));
+    } else {
+      longCell.assign(buffer.data(), used);
+      longCell += yPart;
+      longCell += glyphText;
+      DrawStrokes(surface, state, longCell);
+    }
   }
 }
 

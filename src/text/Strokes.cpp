@@ -1,6 +1,7 @@
 #include "text/Strokes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,40 +19,46 @@ constexpr int kEnd = -1;  // what Fetch returns once the string is used up
 // GiveBack returns the character Fetch took last, so that it is read again.
 struct StrokeReader {
   std::string_view text;
-  std::size_t position = 0;
-  std::size_t lastStart = 0;
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  const char* lastStart = at;
 };
 
-int Fetch(StrokeReader& reader) {
-  while (reader.position < reader.text.size()) {
-    const auto c = static_cast<unsigned char>(reader.text[reader.position]);
-    if (c == ' ' || c == '\t') {
-      ++reader.position;
-      continue;
-    }
-    reader.lastStart = reader.position;
-    ++reader.position;
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+// Each byte as Fetch returns it: a ... z as A ... Z, the rest as they are.
+constexpr std::array<std::uint8_t, 256> MakeUpperCase() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kUpperCase = MakeUpperCase();
+
+inline int Fetch(StrokeReader& reader) {
+  for (const char* at = reader.at; at != reader.end; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c == ' ' || c == '\t') continue;
+    reader.lastStart = at;
+    reader.at = at + 1;
+    return kUpperCase[c];
   }
-  reader.lastStart = reader.position;
+  reader.at = reader.lastStart = reader.end;
   return kEnd;
 }
 
-void GiveBack(StrokeReader& reader) { reader.position = reader.lastStart; }
+inline void GiveBack(StrokeReader& reader) { reader.at = reader.lastStart; }
 
-bool IsLetter(int c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(int c) { return c >= 'A' && c <= 'Z'; }
+inline bool IsDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 
-[[noreturn]] void FailAt(const StrokeReader& reader, const char* why) {
+[[noreturn]] [[gnu::cold]] void FailAt(const StrokeReader& reader, const char* why) {
   Fail(kBadRequest, std::string("stroke string \"") + std::string(reader.text) + "\" at character " +
-                        std::to_string(reader.lastStart + 1) + ": " + why);
+                        std::to_string(reader.lastStart - reader.text.data() + 1) + ": " + why);
 }
 
 // A number whose first character `c` has already been fetched. Up to four digits; a fifth is
 // accepted only as the last thing in the string.
-std::int32_t ReadNumber(StrokeReader& reader, int c) {
+inline std::int32_t ReadNumber(StrokeReader& reader, int c) {
   bool negative = false;
-  while (c == '+' || c == '-') {
+  while (c == '+' || c == '-') [[unlikely]] {
     if (c == '-') negative = !negative;
     c = Fetch(reader);
   }
@@ -59,7 +66,7 @@ std::int32_t ReadNumber(StrokeReader& reader, int c) {
   int digits = 0;
   while (IsDigit(c)) {
     value = value * 10 + (c - '0');
-    if (++digits == 5) {
+    if (++digits == 5) [[unlikely]] {
       if (Fetch(reader) != kEnd) FailAt(reader, "a number goes on after its fifth digit");
       return negative ? -value : value;
     }
@@ -70,7 +77,7 @@ std::int32_t ReadNumber(StrokeReader& reader, int c) {
 }
 
 // The number after U ... H, C and S: none when the string ends or a letter follows.
-std::optional<std::int32_t> ReadOptionalNumber(StrokeReader& reader) {
+inline std::optional<std::int32_t> ReadOptionalNumber(StrokeReader& reader) {
   const int c = Fetch(reader);
   if (c == kEnd) return std::nullopt;
   if (IsLetter(c)) {
@@ -129,12 +136,26 @@ constexpr Direction kDirections[] = {
     {'U', 0, -1}, {'D', 0, 1}, {'L', -1, 0}, {'R', 1, 0}, {'E', 1, -1}, {'F', 1, 1}, {'G', -1, 1}, {'H', -1, -1},
 };
 
-const Direction* FindDirection(int c) {
-  for (const Direction& d : kDirections) {
-    if (d.letter == c) return &d;
+// What a fetched character starts: one of the eight directions (its index in kDirections), one of
+// the other commands, or nothing. One look-up replaces a chain of comparisons, most of which would
+// be mispredicted in a string that changes direction every few characters.
+enum CommandKind : std::uint8_t { kMoveTo = 8, kBlank, kNoDraw, kColour, kScale, kPaint, kNotACommand };
+
+constexpr std::array<std::uint8_t, 256> MakeCommandTable() {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kNotACommand);
+  for (std::size_t i = 0; i < std::size(kDirections); ++i) {
+    table[static_cast<unsigned char>(kDirections[i].letter)] = static_cast<std::uint8_t>(i);
   }
-  return nullptr;
+  table['M'] = kMoveTo;
+  table['B'] = kBlank;
+  table['N'] = kNoDraw;
+  table['C'] = kColour;
+  table['S'] = kScale;
+  table['P'] = kPaint;
+  return table;
 }
+constexpr std::array<std::uint8_t, 256> kCommandTable = MakeCommandTable();
 
 // One pending row stretch of the fill: columns left ... right of row y, reached going `step`
 // (-1 up, +1 down) from the row it came from.
@@ -233,20 +254,50 @@ void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int 
   }
 }
 
+// DrawText starts every cell with "bm" + " x" + ", y" (x and y from 0 on). Taken at the start of a
+// string, with at most four digits each and neither a digit nor a blank, tab or ';' right after
+// y's digits (any of which the general reading would treat differently), that is a blank move to
+// (x, y) and nothing else; this reads it in one pass. False, reading nothing, for anything else.
+bool ReadCellStart(StrokeReader& reader, Surface& surface) {
+  const char* at = reader.at;
+  const auto remaining = [&] { return reader.end - at; };
+  if (remaining() < 7 || (at[0] | 0x20) != 'b' || (at[1] | 0x20) != 'm' || at[2] != ' ') return false;
+  at += 3;
+  const auto readDigits = [&](std::int32_t& value) {
+    value = 0;
+    int digits = 0;
+    for (; at != reader.end && IsDigit(*at); ++at, ++digits) value = value * 10 + (*at - '0');
+    return digits >= 1 && digits <= 4;
+  };
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (!readDigits(x) || remaining() < 3 || at[0] != ',' || at[1] != ' ') return false;
+  at += 2;
+  if (!readDigits(y)) return false;
+  if (at != reader.end && (*at == ' ' || *at == '\t' || *at == ';')) return false;
+  surface.pen.x = static_cast<std::int16_t>(x);
+  surface.pen.y = static_cast<std::int16_t>(y);
+  reader.at = reader.lastStart = at;
+  return true;
+}
+
 void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes) {
   if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, "stroke string run in text mode");
   StrokeReader reader{strokes};
   Prefixes prefixes;
+  ReadCellStart(reader, surface);
   for (;;) {
     const int command = Fetch(reader);
     if (command == kEnd) return;
-    if (const Direction* d = FindDirection(command)) {
+    const std::uint8_t kind = kCommandTable[static_cast<std::size_t>(command)];
+    if (kind < std::size(kDirections)) {
+      const Direction& d = kDirections[kind];
       const std::int64_t n = ReadOptionalNumber(reader).value_or(1);
-      Move(surface, prefixes, surface.pen.x + Scaled(state, d->dx * n), surface.pen.y + Scaled(state, d->dy * n));
+      Move(surface, prefixes, surface.pen.x + Scaled(state, d.dx * n), surface.pen.y + Scaled(state, d.dy * n));
       continue;
     }
-    switch (command) {
-      case 'M': {
+    switch (kind) {
+      case kMoveTo: {
         const int first = Fetch(reader);
         if (first == kEnd) FailAt(reader, "M at the end of the string");
         const NumberPair p = ReadNumberPair(reader, first, 'M');
@@ -257,26 +308,26 @@ void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes)
         }
         break;
       }
-      case 'B':
+      case kBlank:
         prefixes.blank = true;
         break;
-      case 'N':
+      case kNoDraw:
         prefixes.returnAfter = true;
         break;
-      case 'C': {
+      case kColour: {
         const auto n = ReadOptionalNumber(reader);
         if (!n) FailAt(reader, "C without a number");
         SetDrawingColour(surface, *n);
         break;
       }
-      case 'S': {
+      case kScale: {
         const auto n = ReadOptionalNumber(reader);
         if (!n) FailAt(reader, "S without a number");
         if (*n < 1 || *n > 255) FailAt(reader, "S outside 1 ... 255");
         state.scale = static_cast<std::uint8_t>(*n);
         break;
       }
-      case 'P': {
+      case kPaint: {
         const int first = Fetch(reader);
         if (first == kEnd) FailAt(reader, "P at the end of the string");
         const NumberPair p = ReadNumberPair(reader, first, 'P');

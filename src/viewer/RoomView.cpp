@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "data/Files.h"
 #include "display/Failure.h"
 #include "display/ImageBlock.h"
 #include "display/Lines.h"
@@ -163,9 +164,13 @@ void PrepareRoomView(Viewer& viewer, std::string_view tileFileName) {
 }
 
 RoomGrid ReadRoom(FileTable& files, int room) {
+  std::array<std::uint8_t, kRoomBlockBytes> block{};
+  ReadBytesAt(files, kRoomFile, kRoomBlockBytes * room + kFirstImagePosition, block);
   RoomGrid grid{};
-  ReadWordAt(files, kRoomFile, kRoomBlockBytes * room + kFirstImagePosition);
-  for (std::int16_t& code : grid) code = ReadNextWord(files, kRoomFile);
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    const std::size_t at = 2 * (i + 1);  // past the unused first word
+    grid[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8)));
+  }
   return grid;
 }
 

@@ -79,6 +79,60 @@ TEST_F(FileTableTest, ReadWordAtAndReadNextWord) {
   }
 }
 
+struct BlockCase {
+  const char* label;
+  long position;
+  std::size_t size;
+  std::vector<std::uint8_t> bytes;  // what the block holds afterwards
+  std::size_t got;
+  std::uint64_t positionAfter;  // 0-based
+  std::int16_t nextWord;
+};
+
+const BlockCase kBlockCases[] = {
+    {"the whole file", 1, 12, {0xFD, 0x00, 0xB8, 0x00, 0x00, 0x05, 0x00, 0x34, 0x12, 0xFE, 0xFF, 0x7F}, 12, 12, 0},
+    {"the image words", 8, 4, {0x34, 0x12, 0xFE, 0xFF}, 4, 11, 0x7F},
+    {"one byte", 9, 1, {0x12}, 1, 9, -2},
+    {"odd start within the header", 2, 3, {0x00, 0xB8, 0x00}, 3, 4, 0x0500},
+    {"running past the end", 11, 5, {0xFF, 0x7F, 0x00, 0x00, 0x00}, 2, 12, 0},
+    {"one past the end", 13, 3, {0x00, 0x00, 0x00}, 0, 12, 0},
+    {"far past the end", 1'000'000, 2, {0x00, 0x00}, 0, 999'999, 0},
+    {"an empty block moves to the position", 10, 0, {}, 0, 9, -2},
+};
+
+TEST_F(FileTableTest, ReadBytesAtAndReadNextWord) {
+  test::WriteBytes(dir / "VORN.ROO", kRoomBytes);
+  OpenPositionFile(files, "VORN.ROO", 1);
+  for (const BlockCase& c : kBlockCases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::uint8_t> block(c.size, 0xAA);  // stale bytes must not survive
+    EXPECT_EQ(ReadBytesAt(files, 1, c.position, block), c.got);
+    EXPECT_EQ(block, c.bytes);
+    EXPECT_EQ(files.open.at(1)->position, c.positionAfter);
+    EXPECT_EQ(ReadNextWord(files, 1), c.nextWord);
+  }
+}
+
+// One block read gives the bytes, and leaves the position, of the word reads it stands for.
+TEST_F(FileTableTest, ReadBytesAtMatchesWordReads) {
+  test::WriteBytes(dir / "VORN.ROO", kRoomBytes);
+  OpenPositionFile(files, "VORN.ROO", 1);
+  for (long position = 1; position <= 14; ++position) {
+    SCOPED_TRACE(position);
+    std::vector<std::uint8_t> words;
+    for (int i = 0; i < 4; ++i) {
+      const auto word = static_cast<std::uint16_t>(i == 0 ? ReadWordAt(files, 1, position) : ReadNextWord(files, 1));
+      words.push_back(static_cast<std::uint8_t>(word & 0xFF));
+      words.push_back(static_cast<std::uint8_t>(word >> 8));
+    }
+    const std::uint64_t wordPosition = files.open.at(1)->position;
+    std::vector<std::uint8_t> block(8);
+    ReadBytesAt(files, 1, position, block);
+    EXPECT_EQ(block, words);
+    EXPECT_EQ(files.open.at(1)->position, wordPosition);
+  }
+}
+
 TEST_F(FileTableTest, ReadsPositionsPastFourGigabytes) {
   // A sparse file: positions beyond 32 bits must reach the right byte, and nothing reads the holes.
   constexpr off_t kAt = (off_t{5} << 30) + 3;
@@ -98,6 +152,7 @@ TEST_F(FileTableTest, NumberFailures) {
   test::WriteBytes(dir / "VORN.ROO", kRoomBytes);
   test::WriteText(dir / "vorn.dat", "a\r\n");
   OpenPositionFile(files, "VORN.ROO", 1);
+  std::array<std::uint8_t, 4> block{};
   struct Case {
     const char* label;
     std::function<void()> action;
@@ -108,6 +163,11 @@ TEST_F(FileTableTest, NumberFailures) {
       {"negative position", [&] { ReadWordAt(files, 1, -7); }, kBadPosition},
       {"ReadWordAt, number not open", [&] { ReadWordAt(files, 3, 8); }, kFileNotOpen},
       {"ReadNextWord, number not open", [&] { ReadNextWord(files, 3); }, kFileNotOpen},
+      {"ReadBytesAt, position 0", [&] { ReadBytesAt(files, 1, 0, block); }, kBadPosition},
+      {"ReadBytesAt, negative position", [&] { ReadBytesAt(files, 1, -7, block); }, kBadPosition},
+      {"ReadBytesAt, number not open", [&] { ReadBytesAt(files, 3, 8, block); }, kFileNotOpen},
+      // The number is checked before the position, as ReadWordAt checks it.
+      {"ReadBytesAt, number not open, position 0", [&] { ReadBytesAt(files, 3, 0, block); }, kFileNotOpen},
       {"PeekTextByte, number not open", [&] { PeekTextByte(files, 3); }, kFileNotOpen},
       {"SkipTextByte, number not open", [&] { SkipTextByte(files, 3); }, kFileNotOpen},
       {"number already open", [&] { OpenTextFile(files, "vorn.dat", 1); }, kFileAlreadyOpen},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -303,6 +304,70 @@ TEST(LinesProperty, ClippedTraceAgreesWithTheLiteralTrace) {
       DrawLine(*surface, x1, y1, x2, y2, 3, style);
     }
     ASSERT_EQ(LitPixels(*surface), expected);
+  }
+}
+
+// Short segments wholly on the screen and rows and columns cut at its edges take shorter ways than
+// the search of a clipped trace. Drawn over a page of every colour, each must change exactly the
+// pixels the literal trace lights, leaving the neighbours that share their bytes as they were.
+TEST(LinesProperty, OnScreenSegmentsRowsAndColumnsAgreeWithTheLiteralTrace) {
+  std::mt19937 random(20240612);
+  std::uniform_int_distribution<int> offset(-12, 12);
+  std::uniform_int_distribution<int> styles(0, 0xFFFF);
+  std::uniform_int_distribution<int> anyX(0, kScreenWidth - 1);
+  std::uniform_int_distribution<int> anyY(0, kScreenHeight - 1);
+  std::uniform_int_distribution<int> nearX(-40, kScreenWidth + 40);
+  std::uniform_int_distribution<int> nearY(-40, kScreenHeight + 40);
+  enum Kind { Short, Row, Column, Frame, Segment };
+  std::unique_ptr<Surface> backgrounds[2];
+  for (int m = 0; m < 2; ++m) {
+    backgrounds[m] = MakeSurface(kGraphicsModes[m]);
+    const int colours = LargestColour(kGraphicsModes[m]) + 1;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        PutPixel(*backgrounds[m], x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % colours));
+      }
+    }
+  }
+  for (int i = 0; i < 1500; ++i) {
+    const auto kind = static_cast<Kind>(i % 5);
+    int x1 = anyX(random), y1 = anyY(random);
+    int x2 = std::clamp(x1 + offset(random), 0, kScreenWidth - 1);
+    int y2 = std::clamp(y1 + offset(random), 0, kScreenHeight - 1);
+    if (kind == Row) {
+      x1 = nearX(random), x2 = nearX(random), y1 = y2 = nearY(random);
+    } else if (kind == Column) {
+      y1 = nearY(random), y2 = nearY(random), x1 = x2 = nearX(random);
+    } else if (kind == Frame) {
+      x1 = nearX(random), x2 = nearX(random), y1 = nearY(random), y2 = nearY(random);
+    }
+    const bool solid = kind == Segment || i % 3 != 0;
+    const auto style = static_cast<std::uint16_t>(solid ? kSolidStyle : styles(random));
+    const DisplayMode mode = kGraphicsModes[(i / 5) % 2];
+    const std::uint8_t colour = static_cast<std::uint8_t>(1 + i % LargestColour(mode));
+    SCOPED_TRACE(ModeName(mode) + " kind " + std::to_string(kind) + " (" + std::to_string(x1) + "," +
+                 std::to_string(y1) + ")-(" + std::to_string(x2) + "," + std::to_string(y2) + ") style " +
+                 std::to_string(style));
+    auto surface = std::make_unique<Surface>(*backgrounds[(i / 5) % 2]);
+    auto reference = std::make_unique<Surface>(*backgrounds[(i / 5) % 2]);
+    PixelSet expected;
+    std::uint16_t pattern = style;
+    if (kind == Frame) {
+      ReferenceTrace(expected, x1, y2, x2, y2, pattern);
+      ReferenceTrace(expected, x1, y1, x2, y1, pattern);
+      ReferenceTrace(expected, x2, y1, x2, y2, pattern);
+      ReferenceTrace(expected, x1, y1, x1, y2, pattern);
+      DrawFrame(*surface, x1, y1, x2, y2, colour, style);
+    } else if (kind == Segment) {
+      ReferenceTrace(expected, x1, y1, x2, y2, pattern);
+      SetDrawingColour(*surface, colour);
+      TraceSolidSegment(*surface, x1, y1, x2, y2);
+    } else {
+      ReferenceTrace(expected, x1, y1, x2, y2, pattern);
+      DrawLine(*surface, x1, y1, x2, y2, colour, style);
+    }
+    for (const auto& [x, y] : expected) PutPixel(*reference, x, y, colour);
+    ASSERT_EQ(DrawingPage(*surface), DrawingPage(*reference));
   }
 }
 

@@ -124,6 +124,19 @@ const StrokeCase kStrokeCases[] = {
     {"PAtEnd", {"p"}, kBadRequest, {}, {160, 100}},
     {"PWithoutComma", {"p1"}, kBadRequest, {}, {160, 100}},
     {"PWithoutSecondNumber", {"p1,"}, kBadRequest, {}, {160, 100}},
+    // The cell starts DrawText builds: "bm" + " x" + ", y", then the glyph.
+    {"CellStart", {"bm 10, 10r3"}, 0, Row(10, 13, 10), {13, 10}},
+    {"CellStartAlone", {"bm 10, 10"}, 0, {}, {10, 10}},
+    {"CellStartUpperCase", {"BM 10, 10R3"}, 0, Row(10, 13, 10), {13, 10}},
+    {"CellStartBlankThenDigitGoesOnWithY", {"bm 10, 1 2r3"}, 0, Row(10, 13, 12), {13, 12}},
+    {"CellStartTabThenDigitGoesOnWithY", {"bm 10, 1\t2r3"}, 0, Row(10, 13, 12), {13, 12}},
+    {"CellStartSemicolonEndsY", {"bm 10, 10;r3"}, 0, Row(10, 13, 10), {13, 10}},
+    {"CellStartFiveDigitYAtEnd", {"bm 10, 00012"}, 0, {}, {10, 12}},
+    {"CellStartFiveDigitYThenGlyph", {"bm 10, 00012r3"}, kBadRequest, {}, {160, 100}},
+    {"CellStartFiveDigitX", {"bm 10000, 10r3"}, kBadRequest, {}, {160, 100}},
+    {"CellStartSignedY", {"bm 10, -10"}, 0, {}, {10, -10}},
+    {"CellStartThenCommaFails", {"bm 10, 10,"}, kBadRequest, {}, {10, 10}},
+    {"CellStartWithPrefixesAfter", {"bm 10, 10nr2r1"}, 0, Row(10, 12, 10), {11, 10}},
     {"CursorHeldAtSixteenBits", {"s255bm+9999,-9999", "bm+9999,-9999"}, 0, {}, {32767, -32768}},
 };
 
