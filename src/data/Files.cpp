@@ -69,7 +69,8 @@ std::unique_ptr<OpenFile> OpenDataFile(const fs::path& directory, std::string_vi
   fs::path path = FindDataFile(directory, name);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO under a data file's name would stop the viewer in open() forever.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) FailOpen(path, errno);
   auto file = std::make_unique<OpenFile>(fd, std::move(path));
@@ -78,6 +79,13 @@ std::unique_ptr<OpenFile> OpenDataFile(const fs::path& directory, std::string_vi
   if (S_ISDIR(info.st_mode)) {
     Fail(kPathFileAccess, "cannot open " + file->path().string() + ": it is a directory, not a data file");
   }
+  // Only regular files: a FIFO never ends and a device such as /dev/zero would feed the text reader
+  // bytes without end.
+  if (!S_ISREG(info.st_mode)) {
+    Fail(kPathFileAccess, "cannot open " + file->path().string() + ": not a regular file");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file;
 }
 

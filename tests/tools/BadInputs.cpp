@@ -1,6 +1,7 @@
 // The real program, headless, on a game directory with one thing wrong: what the user sees on the
 // terminal and the exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -50,6 +51,18 @@ const BadInputCase kCases[] = {
      [](const fs::path& d) {
        Remove(d, "VORN.ROO");
        fs::create_directory(d / "VORN.ROO");
+     },
+     "a,1", Screen::Failure, 75},
+    {"GlyphFileIsAFifo",
+     [](const fs::path& d) {
+       Remove(d, "vorn.dat");
+       ASSERT_EQ(::mkfifo((d / "vorn.dat").c_str(), 0600), 0);
+     },
+     "a,1", Screen::Failure, 75},
+    {"GlyphFileIsAnEndlessDevice",
+     [](const fs::path& d) {
+       Remove(d, "vorn.dat");
+       fs::create_symlink("/dev/zero", d / "vorn.dat");
      },
      "a,1", Screen::Failure, 75},
     {"TitleShorterThanHeader", [](const fs::path& d) { Truncate(d / "VORN.TIT", 7 + 9000); }, "a,1", Screen::Failure,
