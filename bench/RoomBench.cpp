@@ -29,74 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> MemoryImage(std::uint16_t segment, const std::vector<std::uint8_t>& image) {
-  std::vector<std::uint8_t> bytes(7 + image.size(), 0);
-  bytes[0] = 0xFD;
-  bytes[1] = static_cast<std::uint8_t>(segment & 0xFF);
-  bytes[2] = static_cast<std::uint8_t>(segment >> 8);
-  bytes[5] = static_cast<std::uint8_t>(image.size() & 0xFF);
-  bytes[6] = static_cast<std::uint8_t>(image.size() >> 8);
-  std::copy(image.begin(), image.end(), bytes.begin() + 7);
-  return bytes;
-}
-
-// 17 records of 16 x 16 pixels, each a different mix of stripes so that xor and or do real work.
-std::vector<std::uint8_t> TileSheet(bool ega) {
-  std::vector<std::uint8_t> sheet(kTileRecordSize * 17, 0);
-  for (std::size_t m = 0; m < 17; ++m) {
-    std::uint8_t* record = sheet.data() + kTileRecordSize * m;
-    record[0] = ega ? 16 : 32;
-    record[2] = 16;
-    const std::size_t rowBytes = ega ? 8 : 4;
-    for (std::size_t k = 0; k < 16 * rowBytes; ++k) record[4 + k] = static_cast<std::uint8_t>(0x5A ^ (m * 37 + k * 11));
-  }
-  return sheet;
-}
-
-// A walled room of every tile code, different in each room.
-std::vector<std::uint8_t> RoomFile() {
-  std::vector<std::uint8_t> image;
-  for (int n = 0; n <= kRoomCount; ++n) {
-    image.push_back(0);
-    image.push_back(0);
-    for (int r = 0; r < kGridRows; ++r) {
-      for (int c = 0; c < kGridColumns; ++c) {
-        const bool wall = r == 0 || r == kGridRows - 1 || c == 0 || c == kGridColumns - 1;
-        const int code = wall ? 1 : (r * 7 + c * 3 + n) % 15;  // 13 and 14 stay empty, as floors do
-        image.push_back(static_cast<std::uint8_t>(code));
-        image.push_back(0);
-      }
-    }
-  }
-  return image;
-}
-
-const char* const kLetters[26] = {
-    "bd4u3er2fd3bu2l4br6bu2", "d4r4u2l4br6bu2",  "br4l4d4r4br2bu4",     "br4d4l4u2r4br2bu2",
-    "br4l4d4r4bu2l4br6bu2",   "br4l4d4bu2r3br3bu2", "br4l4d2r4d2l4br6bu4", "d4bu2r4u2d4br2bu4",
-    "br2d4br4bu4",            "br4d4l4ubr6bu3",  "d4bu2e2bg2f2br4bu4",  "d4r4br2bu4",
-    "bd4u4f2e2d4br2bu4",      "bd4u4f4u4br2",    "r4d4l4u4br6",         "bd4u4r4d2l4br6bu2",
-    "r4d4l4u4br6",            "bd4u4r4d2l4br2f2br2bu4", "br4l4d2r4d2l4br6bu4", "r4bl2d4br4bu4",
-    "d4r4u4br2",              "d2f2e2u2br2",     "d4e2f2u4br2",         "f4bu4g4br6bu4",
-    "f2e2bg2d2br4bu4",        "r4g4r4br2bu4",
-};
-
-// A game directory for the whole run of the benchmarks, removed at the end.
+// A copy of the demo game for the whole run of the benchmarks (the export cases write beside it),
+// removed at the end.
 class BenchGame {
  public:
   BenchGame() : path_(fs::temp_directory_path() / ("vorn-room-bench-" + std::to_string(::getpid()))) {
     fs::create_directories(path_);
-    WriteFile(path_ / "VORN.ROO", MemoryImage(0x2000, RoomFile()));
-    WriteFile(path_ / "VORN.EGA", MemoryImage(0x3000, TileSheet(true)));
-    WriteFile(path_ / "VORN.CGA", MemoryImage(0x3000, TileSheet(false)));
-    WriteFile(path_ / "VORN.TIT", MemoryImage(0xB800, std::vector<std::uint8_t>(16384, 0)));
-    std::ofstream glyphs(path_ / "vorn.dat", std::ios::binary);
-    for (const char* letter : kLetters) glyphs << letter << "\r\n";
+    fs::copy(VORN_DEMO_GAME_DIR, path_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   ~BenchGame() {
     std::error_code ignored;
