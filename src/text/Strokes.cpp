@@ -266,7 +266,8 @@ bool ReadCellStart(StrokeReader& reader, Surface& surface) {
   const auto readDigits = [&](std::int32_t& value) {
     value = 0;
     int digits = 0;
-    for (; at != reader.end && IsDigit(*at); ++at, ++digits) value = value * 10 + (*at - '0');
+    // A fifth digit already rules the shortcut out; stopping there keeps the value small.
+    for (; at != reader.end && IsDigit(*at) && digits < 5; ++at, ++digits) value = value * 10 + (*at - '0');
     return digits >= 1 && digits <= 4;
   };
   std::int32_t x = 0;

@@ -134,6 +134,7 @@ const StrokeCase kStrokeCases[] = {
     {"CellStartFiveDigitYAtEnd", {"bm 10, 00012"}, 0, {}, {10, 12}},
     {"CellStartFiveDigitYThenGlyph", {"bm 10, 00012r3"}, kBadRequest, {}, {160, 100}},
     {"CellStartFiveDigitX", {"bm 10000, 10r3"}, kBadRequest, {}, {160, 100}},
+    {"CellStartManyDigitX", {"bm " + std::string(100, '1') + ", 10r3"}, kBadRequest, {}, {160, 100}},
     {"CellStartSignedY", {"bm 10, -10"}, 0, {}, {10, -10}},
     {"CellStartThenCommaFails", {"bm 10, 10,"}, kBadRequest, {}, {10, 10}},
     {"CellStartWithPrefixesAfter", {"bm 10, 10nr2r1"}, 0, Row(10, 12, 10), {11, 10}},

@@ -126,4 +126,14 @@ void AppendKeyTextsOfInput(const char* utf8, std::vector<std::string>& keys) {
   }
 }
 
+void AppendKeyTextsOfEvent(const SDL_Event& event, const SDL_Event* next, std::vector<std::string>& keys) {
+  if (event.type == SDL_TEXTINPUT) {
+    AppendKeyTextsOfInput(event.text.text, keys);
+    return;
+  }
+  if (event.type != SDL_KEYDOWN || IsFullscreenKey(event.key.keysym)) return;
+  std::string text = KeyTextOfPress(event.key.keysym, next != nullptr && next->type == SDL_TEXTINPUT);
+  if (!text.empty()) keys.push_back(std::move(text));
+}
+
 }  // namespace vorn

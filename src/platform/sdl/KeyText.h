@@ -27,4 +27,9 @@ std::string KeyTextOfPress(const SDL_Keysym& key, bool textFollows);
 // one byte; characters it lacks could not be typed on the PC and are dropped.
 void AppendKeyTextsOfInput(const char* utf8, std::vector<std::string>& keys);
 
+// The keystrokes of one SDL event, appended to `keys`: those of a key press (KeyTextOfPress) or of
+// a text input; none for other events and for the window's own keys. `next` is the event SDL has
+// queued after it, null when there is none.
+void AppendKeyTextsOfEvent(const SDL_Event& event, const SDL_Event* next, std::vector<std::string>& keys);
+
 }  // namespace vorn

@@ -1,7 +1,8 @@
 // The build-time latency probe (VORN_LATENCY_PROBE): the time from an arrow key's event reaching
-// the platform to the picture it caused being handed to the window (SDL_RenderPresent returned),
-// and the time from the program's start to its first picture. Reported on standard error at the
-// end of the run, one "latency-probe:" line per figure. Normal builds carry an empty probe.
+// the platform (taken from SDL's queue) to the picture it caused being handed to the display
+// (SDL_UpdateWindowSurfaceRects returned), and the time from the program's start to its first
+// picture. Reported on standard error at the end of the run, one "latency-probe:" line per figure.
+// Normal builds carry an empty probe.
 #pragma once
 
 #include <SDL.h>
@@ -22,6 +23,7 @@ class LatencyProbe {
 
   // An arrow key handed to the flow, with the performance-counter time its event arrived.
   void ArrowTaken(std::uint64_t arrival) { pending_ = arrival; }
+  // A changed picture handed to the display.
   void Presented();
 
  private:

@@ -126,8 +126,10 @@ void SdlPlatform::TakePendingEvents() {
   while (SDL_PollEvent(&event) == 1) TakeEvent(event);
 }
 
-void SdlPlatform::Queue(std::string text, std::uint64_t arrival) {
-  if (!text.empty()) queue_.push_back({std::move(text), arrival});
+void SdlPlatform::QueueKeysOf(const SDL_Event& event, const SDL_Event* next, std::uint64_t arrival) {
+  typed_.clear();
+  AppendKeyTextsOfEvent(event, next, typed_);
+  for (std::string& text : typed_) queue_.push_back({std::move(text), arrival});
 }
 
 void SdlPlatform::TakeEvent(const SDL_Event& event) {
@@ -147,15 +149,12 @@ void SdlPlatform::TakeEvent(const SDL_Event& event) {
         break;
       }
       SDL_Event next;
-      const bool textFollows = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-                               next.type == SDL_TEXTINPUT;
-      Queue(KeyTextOfPress(event.key.keysym, textFollows), arrival);
+      const bool hasNext = SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+      QueueKeysOf(event, hasNext ? &next : nullptr, arrival);
       break;
     }
     case SDL_TEXTINPUT:
-      typed_.clear();
-      AppendKeyTextsOfInput(event.text.text, typed_);
-      for (std::string& text : typed_) Queue(std::move(text), arrival);
+      QueueKeysOf(event, nullptr, arrival);
       break;
     default:
       break;
@@ -177,26 +176,6 @@ void SdlPlatform::KeepShownPage() {
   presentedVersion_ = surface_.version;
 }
 
-PixelRect SdlPlatform::ChangedRect(const PageColours& now) const {
-  int left = kScreenWidth;
-  int right = -1;
-  int top = kScreenHeight;
-  int bottom = -1;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * kScreenWidth;
-    if (std::memcmp(now.data() + row, colours_.data() + row, kScreenWidth) == 0) continue;
-    top = std::min(top, y);
-    bottom = y;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      if (now[row + static_cast<std::size_t>(x)] == colours_[row + static_cast<std::size_t>(x)]) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-    }
-  }
-  if (bottom < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
-
 bool SdlPlatform::PresentIfDue() {
   if (!window_ || !IsGraphicsMode(surface_.mode)) return true;
   if (surface_.version == presentedVersion_ && presentedPage_ >= 0 && !redrawWanted_) return true;
@@ -210,21 +189,20 @@ bool SdlPlatform::PresentIfDue() {
   }
   lastPresent_ = SDL_GetPerformanceCounter();
   if (changed) {
-    ShownPageColours(surface_, nextColours_);
-    const PixelRect rect = ChangedRect(nextColours_);
-    colours_ = nextColours_;
+    ShownPageColours(surface_, colours_);
     const std::span<const Rgb, 16> palette = ModePalette(surface_.mode);
     ArgbPalette argb{};
     for (std::size_t k = 0; k < argb.size(); ++k) {
       argb[k] = 0xFF000000u | (std::uint32_t{palette[k].r} << 16) | (std::uint32_t{palette[k].g} << 8) | palette[k].b;
     }
     KeepShownPage();
-    window_->ShowPicture(colours_, argb, rect);
+    window_->ShowPicture(colours_, argb, redrawWanted_);
+    probe_.Presented();
+  } else {
+    window_->Redraw();
   }
-  if (redrawWanted_) window_->Redraw();
   presentedVersion_ = surface_.version;
   redrawWanted_ = false;
-  probe_.Presented();
   return true;
 }
 

@@ -50,13 +50,11 @@ class SdlPlatform : public Keyboard, public Clock {
   void NoteModeChange(DisplayMode mode);
   void TakePendingEvents();
   void TakeEvent(const SDL_Event& event);
-  void Queue(std::string text, std::uint64_t arrival);
+  void QueueKeysOf(const SDL_Event& event, const SDL_Event* next, std::uint64_t arrival);
   // Presents the shown page if it changed and the last present is a refresh ago; false when a
   // change waits for the refresh.
   bool PresentIfDue();
   bool ShownPageChanged() const;
-  // The bounds of the pixels of `now` that differ from the picture presented.
-  PixelRect ChangedRect(const PageColours& now) const;
   void KeepShownPage();
   bool Closing() const;
 
@@ -64,7 +62,7 @@ class SdlPlatform : public Keyboard, public Clock {
   bool videoReady_;
   std::unique_ptr<Window> window_;
   std::deque<Keystroke> queue_;
-  std::vector<std::string> typed_;  // scratch for the keystrokes of one text input event
+  std::vector<std::string> typed_;  // scratch for the keystrokes of one event
 
   // What the window shows: the surface version presented and the raw bytes of that shown page.
   std::uint64_t presentedVersion_ = 0;
@@ -73,8 +71,7 @@ class SdlPlatform : public Keyboard, public Clock {
   std::vector<std::uint8_t> presentedBytes_;
   bool redrawWanted_ = false;
   std::uint64_t lastPresent_ = 0;
-  PageColours colours_{};      // the colour numbers presented
-  PageColours nextColours_{};
+  PageColours colours_{};  // scratch: the colour numbers of the picture to present
 
   bool clockRead_ = false;  // since the last poll
   bool closeRequested_ = false;

@@ -47,7 +47,8 @@ Window::Window() {
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) FailWindow("cannot open the window");
   SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kAspectHeightUnits);
-  if (FrameBuffer() == nullptr) FailWindow("cannot draw in the window");
+  bool refitted = false;
+  if (FrameBuffer(refitted) == nullptr) FailWindow("cannot draw in the window");
 
   SDL_DisplayMode display;
   const int displayIndex = SDL_GetWindowDisplayIndex(window_.get());
@@ -57,10 +58,11 @@ Window::Window() {
   SDL_StartTextInput();
 }
 
-SDL_Surface* Window::FrameBuffer() {
+SDL_Surface* Window::FrameBuffer(bool& refitted) {
   SDL_Surface* buffer = SDL_GetWindowSurface(window_.get());
   if (buffer == nullptr) return nullptr;
-  if (buffer->w != fittedWidth_ || buffer->h != fittedHeight_) {
+  refitted = buffer->w != fittedWidth_ || buffer->h != fittedHeight_;
+  if (refitted) {
     fittedWidth_ = buffer->w;
     fittedHeight_ = buffer->h;
     scaler_.Fit(buffer->w, buffer->h);
@@ -72,36 +74,47 @@ SDL_Surface* Window::FrameBuffer() {
   return buffer;
 }
 
-void Window::ShowPicture(const PageColours& colours, const ArgbPalette& palette, const PixelRect& changed) {
-  const bool paletteChanged = palette != palette_;
+void Window::ShowPicture(const PageColours& colours, const ArgbPalette& palette, bool whole) {
+  whole = whole || palette != palette_;
+  const std::vector<PixelRect> parts = whole ? std::vector<PixelRect>{} : FindChangedParts(colours_, colours);
   colours_ = colours;
   palette_ = palette;
-  if (paletteChanged) {
-    Redraw();
-  } else {
-    DrawPart(changed, false);
-  }
+  Draw(parts, whole);
 }
 
-void Window::Redraw() { DrawPart({0, 0, kScreenWidth, kScreenHeight}, true); }
+void Window::Redraw() { Draw({}, true); }
 
-void Window::DrawPart(const PixelRect& changed, bool whole) {
-  SDL_Surface* buffer = FrameBuffer();
+void Window::Draw(const std::vector<PixelRect>& parts, bool whole) {
+  bool refitted = false;
+  SDL_Surface* buffer = FrameBuffer(refitted);
   if (buffer == nullptr) return;
+  // A new size leaves nothing of the old drawing in place.
+  whole = whole || refitted || !everDrawn_;
+  if (!whole && parts.empty()) return;
   SDL_Surface* target = canvas_ ? canvas_.get() : buffer;
   if (SDL_LockSurface(target) != 0) return;
-  if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  const PixelRect drawn = scaler_.Draw(colours_, palette_, changed, static_cast<std::uint32_t*>(target->pixels),
-                                       target->pitch / static_cast<int>(sizeof(std::uint32_t)));
-  SDL_UnlockSurface(target);
-  SDL_Rect rect{drawn.x, drawn.y, drawn.width, drawn.height};
-  if (whole) rect = {0, 0, buffer->w, buffer->h};
-  if (rect.w <= 0 || rect.h <= 0) return;
-  if (canvas_) {
-    SDL_Rect to = rect;
-    SDL_BlitSurface(canvas_.get(), &rect, buffer, &to);
+  auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+  const int pitch = target->pitch / static_cast<int>(sizeof(std::uint32_t));
+  drawn_.clear();
+  if (whole) {
+    scaler_.DrawWhole(colours_, palette_, pixels, pitch);
+    drawn_.push_back({0, 0, buffer->w, buffer->h});
+  } else {
+    for (const PixelRect& part : parts) {
+      const PixelRect out = scaler_.Draw(colours_, palette_, part, pixels, pitch);
+      if (out.width > 0 && out.height > 0) drawn_.push_back({out.x, out.y, out.width, out.height});
+    }
   }
-  SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+  SDL_UnlockSurface(target);
+  everDrawn_ = true;
+  if (drawn_.empty()) return;
+  if (canvas_) {
+    for (const SDL_Rect& rect : drawn_) {
+      SDL_Rect to = rect;
+      SDL_BlitSurface(canvas_.get(), &rect, buffer, &to);
+    }
+  }
+  SDL_UpdateWindowSurfaceRects(window_.get(), drawn_.data(), static_cast<int>(drawn_.size()));
 }
 
 void Window::ToggleFullscreen() {

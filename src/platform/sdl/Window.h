@@ -1,12 +1,13 @@
 // The window the shown page is presented in. The picture is enlarged on the processor (see
-// SharpScaler.h) into the window's own frame buffer (MIT-SHM on X11), and only the part that
-// changed is drawn and handed to the display: a screen that blinks two dots costs a few hundred
-// output pixels per change, where a renderer would draw the whole window again.
+// SharpScaler.h) into the window's own frame buffer (MIT-SHM on X11), and only the parts that
+// changed (see ChangedParts.h) are drawn and handed to the display: a screen that blinks two dots
+// costs a few hundred output pixels per change, where a renderer would draw the whole window again.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "display/Surface.h"
 #include "platform/sdl/SdlHandles.h"
@@ -19,8 +20,9 @@ class Window {
   // Opens the window; fails with code 5 (the display cannot provide the mode) when it cannot.
   Window();
 
-  // Shows the picture; `changed` bounds the pixels that differ from the picture shown before.
-  void ShowPicture(const PageColours& colours, const ArgbPalette& palette, const PixelRect& changed);
+  // Shows the picture: the parts that differ from the picture shown before, or with `whole` (or a
+  // new palette) the whole window.
+  void ShowPicture(const PageColours& colours, const ArgbPalette& palette, bool whole);
   // Draws the whole window again from the picture last shown: after a resize, damage, a mode change.
   void Redraw();
   void ToggleFullscreen();
@@ -34,10 +36,12 @@ class Window {
   const Viewport& viewport() const { return scaler_.viewport(); }
 
  private:
-  // The window's frame buffer, fitted anew when its size changed; null when there is none.
-  SDL_Surface* FrameBuffer();
-  // Draws `changed` of the kept picture and hands that part (or, with `whole`, all) to the display.
-  void DrawPart(const PixelRect& changed, bool whole);
+  // The window's frame buffer, fitted anew (`refitted`) when its size changed; null when there is
+  // none.
+  SDL_Surface* FrameBuffer(bool& refitted);
+  // Draws `parts` of the kept picture (or, with `whole`, all of the window) and hands them to the
+  // display.
+  void Draw(const std::vector<PixelRect>& parts, bool whole);
 
   WindowHandle window_;
   SurfaceHandle canvas_;  // the drawing in ARGB8888 when the frame buffer has another format
@@ -46,6 +50,8 @@ class Window {
   int fittedHeight_ = -1;
   PageColours colours_{};
   ArgbPalette palette_{};
+  bool everDrawn_ = false;
+  std::vector<SDL_Rect> drawn_;  // scratch: the window's rectangles of one Draw
   double refreshSeconds_ = 1.0 / 60;
 };
 
