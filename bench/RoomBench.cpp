@@ -56,18 +56,8 @@ const BenchGame& Game() {
 struct RoomSession {
   explicit RoomSession(bool ega) : platform(surface, {}), viewer(surface, platform, platform, Game().path()) {
     AttachStrokeState(surface, viewer.strokes);
-    OpenPositionFile(viewer.files, "VORN.ROO", kRoomFile);
-    OpenTextFile(viewer.files, "vorn.dat", kGlyphFile);
-    ReadGlyphFile(viewer.files, kGlyphFile, viewer.glyphs);
-    if (ega) {
-      SetDisplayMode(surface, DisplayMode::Ega16, 1, 0);
-      viewer.colours = kEgaModeColours;
-    } else {
-      SetDisplayMode(surface, DisplayMode::Cga4);
-      SelectPalette(surface, 0);
-      viewer.colours = kCgaModeColours;
-    }
-    PrepareRoomView(viewer, ega ? "VORN.EGA" : "VORN.CGA");
+    OpenGameFiles(viewer);
+    PrepareRoomView(viewer, SetUpRoomMode(viewer, ega ? DisplayMode::Ega16 : DisplayMode::Cga4));
   }
   Surface surface;
   HeadlessPlatform platform;

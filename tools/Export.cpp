@@ -49,19 +49,8 @@ class ExportSession {
       : platform_(surface_, {}),
         viewer_(surface_, platform_, platform_, options.game) {
     AttachStrokeState(surface_, viewer_.strokes);
-    OpenPositionFile(viewer_.files, "VORN.ROO", kRoomFile);
-    OpenTextFile(viewer_.files, "vorn.dat", kGlyphFile);
-    ReadGlyphFile(viewer_.files, kGlyphFile, viewer_.glyphs);
-    if (options.mode == ToolMode::Ega) {
-      SetDisplayMode(surface_, DisplayMode::Ega16, 1, 0);
-      viewer_.colours = kEgaModeColours;
-      PrepareRoomView(viewer_, "VORN.EGA");
-    } else {
-      SetDisplayMode(surface_, DisplayMode::Cga4);
-      SelectPalette(surface_, 0);
-      viewer_.colours = kCgaModeColours;
-      PrepareRoomView(viewer_, "VORN.CGA");
-    }
+    OpenGameFiles(viewer_);
+    PrepareRoomView(viewer_, SetUpRoomMode(viewer_, options.mode == ToolMode::Ega ? DisplayMode::Ega16 : DisplayMode::Cga4));
     viewer_.state.showHiddenWalls = options.showHiddenWalls ? 1 : 0;
     viewer_.state.hideWalkThroughWalls = options.hideWalkThroughWalls ? 1 : 0;
   }

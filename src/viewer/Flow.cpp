@@ -71,9 +71,7 @@ void ApplyRoomAction(ViewerState& state, RoomAction action) {
 
 void StartUp(Viewer& viewer) {
   ClearScreen(viewer.surface);
-  OpenPositionFile(viewer.files, "VORN.ROO", kRoomFile);
-  OpenTextFile(viewer.files, "vorn.dat", kGlyphFile);
-  ReadGlyphFile(viewer.files, kGlyphFile, viewer.glyphs);
+  OpenGameFiles(viewer);
   SetDisplayMode(viewer.surface, DisplayMode::Cga4);
   SelectPalette(viewer.surface, 0);
   LoadMemoryImage(viewer.files, "VORN.TIT", viewer.surface);
@@ -157,6 +155,26 @@ class StrokeHookScope {
 
 }  // namespace
 
+void OpenGameFiles(Viewer& viewer) {
+  OpenPositionFile(viewer.files, "VORN.ROO", kRoomFile);
+  OpenTextFile(viewer.files, "vorn.dat", kGlyphFile);
+  ReadGlyphFile(viewer.files, kGlyphFile, viewer.glyphs);
+}
+
+std::string_view SetUpRoomMode(Viewer& viewer, DisplayMode mode) {
+  if (mode == DisplayMode::Ega16) {
+    SetDisplayMode(viewer.surface, DisplayMode::Ega16, 1, 0);
+    viewer.colours = kEgaModeColours;
+    return "VORN.EGA";
+  }
+  if (viewer.surface.mode != DisplayMode::Cga4) {
+    SetDisplayMode(viewer.surface, DisplayMode::Cga4);
+    SelectPalette(viewer.surface, 0);
+  }
+  viewer.colours = kCgaModeColours;
+  return "VORN.CGA";
+}
+
 void DrawRoomPicture(Viewer& viewer) {
   ClearScreen(viewer.surface);
   DrawRoom(viewer);
@@ -174,18 +192,11 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
     StartUp(viewer);
     ShowTitleScreen(viewer);
     const std::string choice = ShowModeChoiceScreen(viewer);
-    std::string_view tileFileName;
-    if (choice == "1") {
-      SetDisplayMode(surface, DisplayMode::Ega16, 1, 0);
-      viewer.colours = kEgaModeColours;
-      tileFileName = "VORN.EGA";
-    } else if (choice == "2") {
-      // The 4-colour mode stays, and the mode-choice screen with it until the room view clears it.
-      viewer.colours = kCgaModeColours;
-      tileFileName = "VORN.CGA";
-    } else {
-      return ShowExitScreen(viewer);
-    }
+    if (choice != "1" && choice != "2") return ShowExitScreen(viewer);
+    // With "2" the 4-colour mode stays, and the mode-choice screen with it until the room view
+    // clears it.
+    const std::string_view tileFileName =
+        SetUpRoomMode(viewer, choice == "1" ? DisplayMode::Ega16 : DisplayMode::Cga4);
     PrepareRoomView(viewer, tileFileName);
     RunRoomLoop(viewer, roomShown);
     return ShowExitScreen(viewer);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "display/Keyboard.h"
 #include "display/Surface.h"
@@ -22,6 +23,14 @@ using RoomShownHook = std::function<void(const Viewer&)>;
 // may outlive the run.
 int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory,
               const RoomShownHook& roomShown = {});
+
+// The file steps of start-up: VORN.ROO as file 1, vorn.dat as file 2, and its 26 letters read.
+void OpenGameFiles(Viewer& viewer);
+
+// The set-up after the mode choice: Ega16 drawing on page 1 while page 0 shows, or the 4-colour
+// mode with palette 0 (left as it is when already in force), and the mode's colours. Returns the
+// name of the mode's tile file.
+std::string_view SetUpRoomMode(Viewer& viewer, DisplayMode mode);
 
 // The room loop's one pass: clear, room, panel, page copy in Ega16.
 void DrawRoomPicture(Viewer& viewer);

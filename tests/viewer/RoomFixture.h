@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "text/Font.h"
 #include "text/Strokes.h"
+#include "viewer/Flow.h"
 #include "viewer/RoomView.h"
 #include "viewer/Viewer.h"
 
@@ -168,18 +169,9 @@ struct RoomRig {
           std::string_view tileFile = {})
       : platform(surface, {}), viewer(surface, platform, platform, directory) {
     AttachStrokeState(surface, viewer.strokes);
-    OpenPositionFile(viewer.files, "VORN.ROO", kRoomFile);
-    OpenTextFile(viewer.files, "vorn.dat", kGlyphFile);
-    ReadGlyphFile(viewer.files, kGlyphFile, viewer.glyphs);
-    if (mode == DisplayMode::Ega16) {
-      SetDisplayMode(surface, DisplayMode::Ega16, 1, 0);
-      viewer.colours = kEgaModeColours;
-    } else {
-      SetDisplayMode(surface, DisplayMode::Cga4);
-      SelectPalette(surface, 0);
-      viewer.colours = kCgaModeColours;
-    }
-    PrepareRoomView(viewer, tileFile.empty() ? (mode == DisplayMode::Ega16 ? "VORN.EGA" : "VORN.CGA") : tileFile);
+    OpenGameFiles(viewer);
+    const std::string_view modeTileFile = SetUpRoomMode(viewer, mode);
+    PrepareRoomView(viewer, tileFile.empty() ? modeTileFile : tileFile);
   }
   RoomRig(const RoomRig&) = delete;
   RoomRig& operator=(const RoomRig&) = delete;
