@@ -7,6 +7,7 @@
 
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
+#include "tools/ViewerRun.h"
 #include "tools/ImageFile.h"
 #include "viewer/Flow.h"
 #include "viewer/RoomFixture.h"
@@ -35,15 +36,7 @@ class ExportTest : public ::testing::Test {
 
   // The page the viewer shows after the title key, the mode key and then `keys`.
   PageColours ViewerShows(const std::string& modeKey, const std::string& keys) {
-    std::vector<ScriptStep> script;
-    std::string error;
-    EXPECT_TRUE(ParseKeyScript("space," + modeKey + keys, script, error)) << error;
-    Surface surface;
-    HeadlessPlatform platform(surface, std::move(script));
-    PageColours shown{};
-    platform.onScriptDone = [&shown](const Surface& now) { ShownPageColours(now, shown); };
-    RunViewer(surface, platform, platform, game.path());
-    return shown;
+    return test::ShownPageAfterKeys(game.path(), "space," + modeKey + keys);
   }
 
   ScratchDir game;

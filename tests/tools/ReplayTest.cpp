@@ -8,6 +8,7 @@
 
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
+#include "tools/ViewerRun.h"
 #include "viewer/Flow.h"
 #include "viewer/Viewer.h"
 
@@ -30,17 +31,7 @@ class ReplayTest : public ::testing::Test {
   std::filesystem::path out() const { return game / "shot.img"; }
 
   // The shown page an in-process run has when its script is used up.
-  PageColours ShownWhenDone(const std::string& keys) {
-    std::vector<ScriptStep> script;
-    std::string error;
-    EXPECT_TRUE(ParseKeyScript(keys, script, error)) << error;
-    Surface surface;
-    HeadlessPlatform platform(surface, std::move(script));
-    PageColours shown{};
-    platform.onScriptDone = [&shown](const Surface& now) { ShownPageColours(now, shown); };
-    RunViewer(surface, platform, platform, game.path());
-    return shown;
-  }
+  PageColours ShownWhenDone(const std::string& keys) { return test::ShownPageAfterKeys(game.path(), keys); }
 
   ScratchDir game;
 };
