@@ -23,13 +23,18 @@ for h in "${harnesses[@]}"; do
   pids+=($!)
 done
 status=0
+passed=0
+failed=0
 for i in "${!pids[@]}"; do
   h=${harnesses[$i]}
   if wait "${pids[$i]}"; then
+    passed=$((passed + 1))
     echo "$h: $(grep -E '^stat::number_of_executed_units' "$work/$h.log" | awk '{print $2}') runs," \
          "$(grep -oE 'cov: [0-9]+' "$work/$h.log" | tail -1)"
   else
+    failed=$((failed + 1))
     echo "$h: FAILED; see $work/$h.log"; tail -40 "$work/$h.log"; status=1
   fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
