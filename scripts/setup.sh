@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need, when any is missing.
-# As root it runs apt-get itself, otherwise through sudo when that works without a password;
-# failing both it prints the one apt-get line to run and stops.
+# As root it runs apt-get itself, otherwise through sudo (asking for the password when started from
+# a terminal); failing both it prints the one apt-get line to run and stops.
 set -euo pipefail
 
 packages=(
@@ -25,6 +25,8 @@ if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   as_root=(sudo -n)
+elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
+  as_root=(sudo)  # asks for the password on the terminal
 else
   echo "Missing packages. Run as root:" >&2
   echo "  apt-get update && $line" >&2

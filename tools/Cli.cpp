@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
-#include <map>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "display/Failure.h"
 #include "tools/Commands.h"
@@ -10,12 +12,47 @@
 namespace vorn {
 namespace {
 
-const std::map<std::string, ImageFormat> kFormats{{"png", ImageFormat::Png}, {"pgm", ImageFormat::Pgm}};
-const std::map<std::string, ToolMode> kModes{{"ega", ToolMode::Ega}, {"cga", ToolMode::Cga}};
+// Takes one of `names` in any case of letters and leaves it in lower case; anything else is refused
+// with a message that names it.
+CLI::Validator OneOf(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : "|") + name;
+  return CLI::Validator(
+      [names, list](std::string& value) -> std::string {
+        std::string lower = value;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& name : names) {
+          if (name == lower) {
+            value = lower;
+            return {};
+          }
+        }
+        return "\"" + value + "\" is not one of " + list;
+      },
+      list);
+}
 
-void AddFormat(CLI::App* command, ImageFormat& format) {
-  command->add_option("--format", format, "Image format: png (indexed, the mode's palette) or pgm (colour numbers)")
-      ->transform(CLI::CheckedTransformer(kFormats, CLI::ignore_case));
+// Image formats and modes are read as words and turned into their records after parsing.
+struct Words {
+  std::string format = "png";
+  std::string mode;
+};
+
+void AddFormat(CLI::App* command, Words& words) {
+  command->add_option("--format", words.format, "Image format: png (indexed, the mode's palette) or pgm (colour numbers)")
+      ->transform(OneOf({"png", "pgm"}))
+      ->option_text("png|pgm");
+}
+
+void AddMode(CLI::App* command, Words& words, const char* help) {
+  command->add_option("--mode", words.mode, help)->transform(OneOf({"ega", "cga"}))->option_text("ega|cga");
+}
+
+ImageFormat FormatOf(const Words& words) { return words.format == "pgm" ? ImageFormat::Pgm : ImageFormat::Png; }
+
+ToolMode ModeOf(const Words& words, ToolMode fallback) {
+  if (words.mode.empty()) return fallback;
+  return words.mode == "ega" ? ToolMode::Ega : ToolMode::Cga;
 }
 
 }  // namespace
@@ -33,16 +70,17 @@ int RunToolCommandLine(int argc, char** argv) {
                             "Comma-separated keys, one per keyboard poll: a character, esc, enter, space, tab, "
                             "backspace, up, down, left, right, home, end, pgup, pgdn, ins, del, f1 ... f10; "
                             "KEY*N queues N at once; wait:S lets S seconds pass");
-  AddFormat(replayCommand, replay.format);
+  Words replayWords;
+  AddFormat(replayCommand, replayWords);
   replayCommand->add_option("--out", replay.out, "Image file written when the keys are used up")->required();
 
   DrawOptions draw;
   CLI::App* drawCommand = app.add_subcommand("draw", "Run stroke strings and texts and write the drawing page");
-  drawCommand->add_option("--mode", draw.mode, "cga (4 colours, palette 0; default) or ega (16 colours)")
-      ->transform(CLI::CheckedTransformer(kModes, CLI::ignore_case));
+  Words drawWords;
+  AddMode(drawCommand, drawWords, "cga (4 colours, palette 0; default) or ega (16 colours)");
   drawCommand->add_option("--game", draw.game, "Game directory whose vorn.dat gives the letter glyphs")
       ->check(CLI::ExistingDirectory);
-  AddFormat(drawCommand, draw.format);
+  AddFormat(drawCommand, drawWords);
   drawCommand->add_option("--out", draw.out, "Image file to write")->required();
   drawCommand->add_option("args", draw.args, "Stroke strings, or text:X,Y,COLOUR,TEXT, run in order")->required();
 
@@ -50,15 +88,15 @@ int RunToolCommandLine(int argc, char** argv) {
   CLI::App* exportCommand = app.add_subcommand("export", "Write room pictures as image files");
   exportCommand->add_option("--game", exportOptions.game, "Game directory (default: the current directory)")
       ->check(CLI::ExistingDirectory);
-  exportCommand->add_option("--mode", exportOptions.mode, "ega (default) or cga")
-      ->transform(CLI::CheckedTransformer(kModes, CLI::ignore_case));
+  Words exportWords;
+  AddMode(exportCommand, exportWords, "ega (default) or cga");
   exportCommand
       ->add_option("--room", exportOptions.room, "Room 1 ... 25, or all (then --out is a directory)")
       ->check(CLI::Range(1, 25) | CLI::IsMember({"all"}));
   exportCommand->add_flag("--show-hidden-walls", exportOptions.showHiddenWalls, "Switch 1 on");
   exportCommand->add_flag("--hide-walk-through-walls", exportOptions.hideWalkThroughWalls, "Switch 2 on");
   exportCommand->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8 (png only)")->check(CLI::Range(1, 8));
-  AddFormat(exportCommand, exportOptions.format);
+  AddFormat(exportCommand, exportWords);
   exportCommand->add_option("--out", exportOptions.out, "Image file, or directory with --room all")->required();
 
   PackOptions pack;
@@ -84,6 +122,12 @@ int RunToolCommandLine(int argc, char** argv) {
     std::cerr << "vornlens-tool: " << e.what() << "\n";
     return 2;
   }
+
+  replay.format = FormatOf(replayWords);
+  draw.format = FormatOf(drawWords);
+  draw.mode = ModeOf(drawWords, draw.mode);
+  exportOptions.format = FormatOf(exportWords);
+  exportOptions.mode = ModeOf(exportWords, exportOptions.mode);
 
   try {
     if (replayCommand->parsed()) return RunReplay(replay);

@@ -11,6 +11,7 @@
 #include "display/ImageBlock.h"
 #include "text/Font.h"
 #include "text/Strokes.h"
+#include "tools/ImageFile.h"
 
 namespace vorn {
 namespace {
@@ -934,12 +935,7 @@ std::string ReadFileText(const std::filesystem::path& path) {
 }
 
 void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) Fail(FailureCodeForErrno(errno), path.string() + ": cannot create: " + std::strerror(errno));
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) Fail(FailureCodeForErrno(errno), path.string() + ": cannot write: " + std::strerror(errno));
+  WriteFileAtomically(path, bytes);
 }
 
 void WriteFileText(const std::filesystem::path& path, std::string_view text) {

@@ -57,60 +57,6 @@ void CheckImage(const IndexedImage& image) {
   }
 }
 
-// A file being written under a temporary name beside its final one. Destroyed before Commit, it
-// removes what it wrote.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(fs::path final) : final_(std::move(final)) {
-    if (final_.filename().empty()) Fail(kBadFileName, "no file name in " + final_.string());
-    std::random_device random;
-    for (int attempt = 0;; ++attempt) {
-      path_ = final_;
-      path_.replace_filename("." + final_.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                             std::to_string(random() % 1'000'000) + ".tmp");
-      // 0666 before the umask: the picture gets the permissions any new file of the user gets.
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) return;
-      if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
-      FailWrite("write", final_, errno);
-    }
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  void Write(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        FailWrite("write", final_, errno);
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-  }
-
-  // The bytes reach the disk before the rename, so a crash cannot leave a short file under the
-  // final name.
-  void Commit() {
-    if (::fsync(fd_) != 0) FailWrite("write", final_, errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) FailWrite("write", final_, errno);
-    if (::rename(path_.c_str(), final_.c_str()) != 0) FailWrite("replace", final_, errno);
-    committed_ = true;
-  }
-
- private:
-  fs::path final_;
-  fs::path path_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
-
 std::vector<std::uint8_t> EncodePgm(const IndexedImage& image) {
   const std::string header = "P5\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
   std::vector<std::uint8_t> bytes(header.begin(), header.end());
@@ -234,6 +180,55 @@ IndexedImage DecodePgm(std::FILE* file, const fs::path& path) {
 
 }  // namespace
 
+PendingFile::PendingFile(fs::path final) : final_(std::move(final)) {
+  if (final_.filename().empty()) Fail(kBadFileName, "no file name in " + final_.string());
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    path_ = final_;
+    path_.replace_filename("." + final_.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                           std::to_string(random() % 1'000'000) + ".tmp");
+    // O_EXCL: a fresh file, never one that a link under this name points at. 0666 before the
+    // umask: the file gets the permissions any new file of the user gets.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+    if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+    FailWrite("write", final_, errno);
+  }
+}
+
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(path_.c_str());
+}
+
+void PendingFile::Write(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailWrite("write", final_, errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+}
+
+// The bytes reach the disk before the rename, so a crash cannot leave a short file under the final
+// name.
+void PendingFile::Commit() {
+  if (::fsync(fd_) != 0) FailWrite("write", final_, errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) FailWrite("write", final_, errno);
+  if (::rename(path_.c_str(), final_.c_str()) != 0) FailWrite("replace", final_, errno);
+  committed_ = true;
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  PendingFile file(path);
+  file.Write(bytes);
+  file.Commit();
+}
+
 IndexedImage PageImage(const PageColours& page) {
   return {kScreenWidth, kScreenHeight, {page.begin(), page.end()}};
 }
@@ -265,9 +260,7 @@ void WriteImage(const std::filesystem::path& path, const IndexedImage& image, st
                 ImageFormat format) {
   CheckImage(image);
   const std::vector<std::uint8_t> bytes = format == ImageFormat::Pgm ? EncodePgm(image) : EncodePng(image, palette);
-  TemporaryFile file(path);
-  file.Write(bytes);
-  file.Commit();
+  WriteFileAtomically(path, bytes);
 }
 
 IndexedImage ReadImage(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "display/Failure.h"
@@ -114,15 +115,6 @@ void ReadTitle(const fs::path& source, TitlePicture& title) {
   std::copy(image.pixels.begin(), image.pixels.end(), title.begin());
 }
 
-// Removes the temporary files of an interrupted write.
-struct TemporaryFiles {
-  std::vector<fs::path> paths;
-  ~TemporaryFiles() {
-    std::error_code ignored;
-    for (const fs::path& path : paths) fs::remove(path, ignored);
-  }
-};
-
 }  // namespace
 
 int RunPack(const PackOptions& options) {
@@ -150,18 +142,21 @@ int RunPack(const PackOptions& options) {
   std::error_code error;
   fs::create_directories(options.out, error);
   if (error) Fail(FailureCodeForErrno(error.value()), options.out.string() + ": cannot create: " + error.message());
-  TemporaryFiles temporary;
+  // A folder under a final name would refuse the rename; it is found before anything is replaced,
+  // so that it cannot leave a mix of old and new game files behind. (A link under a final name is
+  // replaced by the rename itself; what it points at is never written.)
   for (const auto& [name, file] : built) {
-    temporary.paths.push_back(options.out / ("." + std::string(name) + ".pack-tmp"));
-    WriteFileBytes(temporary.paths.back(), file.bytes);
-  }
-  for (std::size_t i = 0; i < built.size(); ++i) {
-    fs::rename(temporary.paths[i], options.out / built[i].first, error);
-    if (error) {
-      Fail(FailureCodeForErrno(error.value()), (options.out / built[i].first).string() + ": cannot write: " + error.message());
+    const fs::path target = options.out / name;
+    if (fs::is_directory(fs::symlink_status(target))) {
+      Fail(kPathFileAccess, target.string() + ": cannot write: a folder stands under this name");
     }
   }
-  temporary.paths.clear();
+  std::vector<std::unique_ptr<PendingFile>> pending;
+  for (const auto& [name, file] : built) {
+    pending.push_back(std::make_unique<PendingFile>(options.out / name));
+    pending.back()->Write(file.bytes);
+  }
+  for (const auto& file : pending) file->Commit();
   std::cout << "packed " << source.string() << " into " << options.out.string() << "\n";
   return 0;
 }

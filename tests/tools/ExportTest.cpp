@@ -202,13 +202,23 @@ TEST_F(ExportTest, AnOutputFolderThatIsMissingFailsWithoutAFile) {
 TEST_F(ExportTest, BadArgumentsAreRefusedWithStatusTwo) {
   const fs::path target = out / "room.png";
   for (const std::string arguments : {"--room 0", "--room 26", "--room x", "--room -1", "--scale 0", "--scale 9",
-                                      "--mode vga", "--format gif"}) {
+                                      "--mode vga", "--mode 1", "--format gif", "--format 0"}) {
     SCOPED_TRACE(arguments);
     const CommandResult result = Export(arguments + " --out '" + target.string() + "'");
     EXPECT_EQ(result.status, 2) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
     EXPECT_FALSE(fs::exists(target));
   }
   EXPECT_EQ(Export("--room 3").status, 2);  // --out is required
+}
+
+TEST_F(ExportTest, ModeAndFormatWordsTakeAnyCase) {
+  const fs::path target = out / "room.pgm";
+  ASSERT_EQ(Export("--mode CGA --format PGM --out '" + target.string() + "'").status, 0);
+  const auto bytes = ReadBytes(target);
+  ASSERT_EQ(bytes.size(), 15u + 64000u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 15), "P5\n320 200\n255\n");
+  EXPECT_LE(*std::max_element(bytes.begin() + 15, bytes.end()), 3);  // four colours
 }
 
 }  // namespace

@@ -114,6 +114,30 @@ TEST(PackTest, AFailedPackLeavesEarlierGameFilesAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 5);
 }
 
+TEST(PackTest, AFolderUnderAGameFileNameReplacesNothing) {
+  ScratchDir dir;
+  CopyDemo(dir / "src");
+  Pack(dir / "src", dir / "out");
+  const auto before = test::ReadBytes(dir / "out" / "VORN.ROO");
+  fs::remove(dir / "out" / "VORN.TIT");
+  fs::create_directory(dir / "out" / "VORN.TIT");
+  EXPECT_EQ(test::FailureCodeOf([&] { RunPack({dir / "src", dir / "out"}); }), 75);
+  EXPECT_EQ(test::ReadBytes(dir / "out" / "VORN.ROO"), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 5);
+}
+
+TEST(PackTest, ALinkUnderATemporaryOrFinalNameIsNeverWrittenThrough) {
+  ScratchDir dir;
+  test::WriteText(dir / "victim", "mine");
+  fs::create_directories(dir / "out");
+  // Links where an older pack put its temporary files, and under a final name.
+  fs::create_symlink(dir / "victim", dir / "out" / ".VORN.ROO.pack-tmp");
+  fs::create_symlink(dir / "victim", dir / "out" / "VORN.EGA");
+  Pack(kDemo, dir / "out");
+  EXPECT_EQ(test::ReadBytes(dir / "victim"), std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "out" / "VORN.EGA")));
+}
+
 // ---- Round trips ---------------------------------------------------------------------------------
 
 TEST(PackTest, DemoUnpacksToItsOwnSourcesAndPacksBackTheSameBytes) {
