@@ -1,6 +1,7 @@
 // The one failure type of the program. Every operation that cannot do what it is asked throws a
 // Failure carrying the viewer's failure code where the fault is found; the program catches it once,
-// at its top, and shows the failure screen. Nothing else catches or retries.
+// at its top, and shows the failure screen. Nothing else catches or retries; the failure screen
+// itself only guards against a failure of its own, so that it cannot come back to itself.
 #pragma once
 
 #include <stdexcept>

@@ -76,6 +76,10 @@ std::optional<std::string_view> FindGlyph(const GlyphTable& glyphs, char c) {
   return std::nullopt;
 }
 
+std::string_view LetterSlot(const GlyphTable& glyphs, char letter) {
+  return glyphs.letters[static_cast<std::size_t>(letter - 'a')];
+}
+
 std::string FormatNumber(long number) {
   std::string text;
   AppendNumber(text, number);

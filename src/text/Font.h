@@ -21,7 +21,8 @@ struct GlyphTable {
 };
 
 // The glyph of a character (A to Z looked up as a to z); nullopt for q, z, the blank and every
-// character without a glyph (the letters and 5 also when !glyphs.hasLetters). The view points into `glyphs` or into the built-in table.
+// character without a glyph (the letters and 5 also when !glyphs.hasLetters). The view points into
+// `glyphs` or into the built-in table.
 std::optional<std::string_view> FindGlyph(const GlyphTable& glyphs, char c);
 
 // One blank for zero or more (a minus sign for a negative number), then the decimal digits.
@@ -31,6 +32,10 @@ std::string FormatNumber(long number);
 std::string ReadTextItem(FileTable& files, int number);
 // 26 items into the letter slots a ... z, stored as read; code 62 when the file ends before.
 void ReadGlyphFile(FileTable& files, int number, GlyphTable& glyphs);
+
+// The letter slot of `letter` (a ... z) as read from the glyph file, for the large lettering that
+// joins letter glyphs into strings of its own.
+std::string_view LetterSlot(const GlyphTable& glyphs, char letter);
 
 // Draws `text` with its first cell's top-left corner at (x, y). Sets the drawing colour first
 // (through the string "c" + FormatNumber(colour)); a bad letter glyph fails with 5 after the colour

@@ -112,9 +112,9 @@ std::vector<std::string> FailureLines(int code) {
           "report this number: " + FormatNumber(code) + " so I can fix it.", "Thanks"};
 }
 
-// Our own decision: the failure screen ends with the failure code as the exit status (the viewer
-// this one follows ended with 0 here, which tells a script that started it that all went well).
-// With code 53 the files are left to close when the run ends, as the original did.
+// The failure screen ends with the failure code as the exit status, so that a script that starts
+// the viewer can tell a failure from a normal end. With code 53 the files are left to close when the
+// run ends.
 int ShowFailureScreen(Viewer& viewer, int code) {
   const std::vector<std::string> lines = FailureLines(code);
   std::size_t printed = 0;

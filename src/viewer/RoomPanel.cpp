@@ -74,15 +74,10 @@ void DrawPanelItem(Viewer& viewer, const PanelItem& item) {
            ItemColour(item, viewer.colours));
 }
 
-// The glyph strings of `letters` joined, each starting where the one before left the pen. Every
-// letter used here has an ordinary slot, so FindGlyph always finds it; the slot text stands in
-// should that ever change.
+// The letter slots of `letters` joined, each glyph starting where the one before left the pen.
 std::string JoinedGlyphs(const GlyphTable& glyphs, std::string_view letters) {
   std::string joined;
-  for (const char c : letters) {
-    const std::optional<std::string_view> glyph = FindGlyph(glyphs, c);
-    joined += glyph ? *glyph : std::string_view(glyphs.letters[static_cast<std::size_t>(c - 'a')]);
-  }
+  for (const char c : letters) joined += LetterSlot(glyphs, c);
   return joined;
 }
 

@@ -119,22 +119,19 @@ void ClearBoxes(Surface& surface, std::span<const Box> boxes) {
   for (const Box& box : boxes) FillBox(surface, box.x1, box.y1, box.x2, box.y2, 0);
 }
 
-std::string_view LetterGlyph(const GlyphTable& glyphs, char letter) {
-  return glyphs.letters[static_cast<std::size_t>(letter - 'a')];
-}
 
 void DrawLargeWordLayer(Viewer& viewer, std::string& strokes, const LargeWordLayer& layer) {
   for (int x : layer.lefts) {
     strokes.assign("bm");
     strokes += FormatNumber(x);
     strokes += layer.afterFirstLeft;
-    strokes += LetterGlyph(viewer.glyphs, 'l');
-    strokes += LetterGlyph(viewer.glyphs, 'e');
-    strokes += LetterGlyph(viewer.glyphs, 'n');
+    strokes += LetterSlot(viewer.glyphs, 'l');
+    strokes += LetterSlot(viewer.glyphs, 'e');
+    strokes += LetterSlot(viewer.glyphs, 'n');
     strokes += "bm";
     strokes += FormatNumber(x + LargeWordLastLetterOffset);
     strokes += layer.afterLastLeft;
-    strokes += LetterGlyph(viewer.glyphs, 's');
+    strokes += LetterSlot(viewer.glyphs, 's');
     strokes += layer.closing;
     DrawStrokes(viewer.surface, viewer.strokes, strokes);
   }
