@@ -2,7 +2,8 @@
 # Left alone on the title screen, the mode-choice screen and a room for 3 s each, the viewer uses
 # under 2 % of one core (utime + stime from /proc), and its timed effects keep going meanwhile: the
 # title prompt's colours rotate (every 0.2 s) and the mode-choice dots blink (every 0.0625 s), as a
-# series of screenshots shows.
+# series of screenshots shows (at least two changes in twelve shots: a slow machine spaces its shots
+# widely enough that a pattern of period 0.6 s can come round between two of them).
 source "$(dirname "$0")/lib.bash"
 
 SECONDS_PER_SCREEN=3
@@ -39,13 +40,13 @@ e2e_start_viewer "$GAME"
 measure "title screen"
 changes=$(count_changes 78 245 105 113 12)
 echo "title prompt: $changes changes in 12 screenshots"
-[ "$changes" -ge 4 ] || fail "the title prompt stopped rotating ($changes changes)"
+[ "$changes" -ge 2 ] || fail "the title prompt stopped rotating ($changes changes)"
 
 e2e_key a
 measure "mode-choice screen"
 changes=$(count_changes 66 75 138 139 12)
 echo "blinking dots: $changes changes in 12 screenshots"
-[ "$changes" -ge 4 ] || fail "the dots stopped blinking ($changes changes)"
+[ "$changes" -ge 2 ] || fail "the dots stopped blinking ($changes changes)"
 
 e2e_key 1
 measure "room view"
