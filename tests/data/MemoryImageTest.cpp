@@ -34,23 +34,13 @@ class MemoryImageTest : public ::testing::Test {
 
   // Loads with explicit placement; the failure code, or 0.
   int LoadInto(std::span<std::uint8_t> block, std::size_t start, std::size_t* placed = nullptr) {
-    try {
+    return test::FailureCodeOf([&] {
       const std::size_t n = LoadMemoryImage(files, "VORN.EGA", block, start);
       if (placed) *placed = n;
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return 0;
+    });
   }
 
-  int LoadOnScreen() {
-    try {
-      LoadMemoryImage(files, "VORN.TIT", surface);
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return 0;
-  }
+  int LoadOnScreen() { return test::FailureCodeOf([&] { LoadMemoryImage(files, "VORN.TIT", surface); }); }
 
   test::ScratchDir dir;
   FileTable files;

@@ -84,12 +84,7 @@ struct TextPad {
     SetDisplayMode(surface, DisplayMode::Ega16, 1, 0);
   }
   int Draw(int x, int y, std::string_view text, int colour) {
-    try {
-      DrawText(surface, state, glyphs, x, y, text, colour);
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return 0;
+    return test::FailureCodeOf([&] { DrawText(surface, state, glyphs, x, y, text, colour); });
   }
   std::pair<int, int> PenAt() const { return {surface.pen.x, surface.pen.y}; }
 

@@ -23,7 +23,6 @@ using test::LitPixels;
 using test::PixelSet;
 using test::PixelsOfColour;
 
-
 // A surface in the given mode with the interpreter's state attached, as the viewer sets it up.
 struct Pad {
   explicit Pad(DisplayMode mode = DisplayMode::Cga4) {
@@ -36,12 +35,9 @@ struct Pad {
   }
   // Runs the strings in order; the failure code of the first that fails, or 0.
   int Run(const std::vector<std::string>& strings) {
-    try {
+    return test::FailureCodeOf([&] {
       for (const std::string& s : strings) DrawStrokes(surface, state, s);
-    } catch (const Failure& failure) {
-      return failure.code();
-    }
-    return 0;
+    });
   }
   std::pair<int, int> PenAt() const { return {surface.pen.x, surface.pen.y}; }
 
@@ -207,12 +203,7 @@ TEST(StrokeState, TextModeFailsEvenForAnEmptyString) {
   AttachStrokeState(surface, state);
   SetDisplayMode(surface, DisplayMode::Text80);
   for (const char* s : {"", "r4", "c1"}) {
-    try {
-      DrawStrokes(surface, state, s);
-      ADD_FAILURE() << "no failure for \"" << s << "\"";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.code(), kBadRequest) << s;
-    }
+    EXPECT_EQ(test::FailureCodeOf([&] { DrawStrokes(surface, state, s); }), kBadRequest) << s;
   }
 }
 

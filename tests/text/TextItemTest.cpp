@@ -121,12 +121,7 @@ TEST(GlyphFile, FewerThanTwentySixItemsIsCode62) {
   for (const std::string& bytes : {GlyphLines(25), GlyphLines(10) + "\x1a" + GlyphLines(20)}) {
     TextFile file(bytes);
     GlyphTable glyphs;
-    try {
-      ReadGlyphFile(file.files, kFile, glyphs);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.code(), kInputPastEnd);
-    }
+    EXPECT_EQ(test::FailureCodeOf([&] { ReadGlyphFile(file.files, kFile, glyphs); }), kInputPastEnd);
   }
 }
 

@@ -178,12 +178,7 @@ TEST(RoomPanel, MalformedLetterGlyphFailsWithCode5) {
   RoomRig rig(dir.path(), DisplayMode::Ega16);
   rig.viewer.state = {1, 0, 0};
   ClearScreen(rig.surface);
-  try {
-    DrawRoomPanel(rig.viewer);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), kBadRequest) << failure.what();
-  }
+  EXPECT_EQ(FailureCodeOf([&] { DrawRoomPanel(rig.viewer); }), kBadRequest);
 }
 
 }  // namespace

@@ -379,16 +379,7 @@ TEST_P(RoomViewModes, ShortSheetFailsWhenAMissingRecordIsPut) {
     EXPECT_EQ(rig.viewer.roomView.sheetLength, c.imageBytes);
     rig.viewer.state = {2, 0, 0};
     ClearScreen(rig.surface);
-    if (c.expectedFailure == 0) {
-      EXPECT_NO_THROW(DrawRoom(rig.viewer));
-    } else {
-      try {
-        DrawRoom(rig.viewer);
-        ADD_FAILURE() << "no failure";
-      } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), c.expectedFailure) << failure.what();
-      }
-    }
+    EXPECT_EQ(FailureCodeOf([&] { DrawRoom(rig.viewer); }), c.expectedFailure);
   }
   // The record-16 case that needs record 16: a wall-style "1" room.
   ScratchDir dir;
@@ -399,12 +390,7 @@ TEST_P(RoomViewModes, ShortSheetFailsWhenAMissingRecordIsPut) {
   RoomRig rig(dir.path(), mode, "TILES.BIN");
   rig.viewer.state = {6, 0, 0};
   ClearScreen(rig.surface);
-  try {
-    DrawRoom(rig.viewer);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.code(), kBadRequest) << failure.what();
-  }
+  EXPECT_EQ(FailureCodeOf([&] { DrawRoom(rig.viewer); }), kBadRequest);
 }
 
 TEST_P(RoomViewModes, LongImageKeepsTheFirst9386Bytes) {
