@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, when any is missing.
+# Installs the Debian packages that are missing: `setup.sh run` those the build and the window need,
+# `setup.sh test` also those the tests, the benchmarks and the fuzzers need.
 # As root it runs apt-get itself, otherwise through sudo (asking for the password when started from
 # a terminal); failing both it prints the one apt-get line to run and stops.
 set -euo pipefail
 
-packages=(
+what=${1:-test}
+
+run_packages=(
   build-essential cmake pkg-config python3
-  libsdl2-dev libpng-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libpng-dev libcli11-dev zlib1g-dev libzstd-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils strace valgrind
   time procps
+  tiled emscripten chromium
+  lintian desktop-file-utils man-db fakeroot dpkg-dev file
 )
+
+case "$what" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+# The machine's own Node.js may come from outside Debian; Debian's is installed only when there is none.
+if [ "$what" = test ] && ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
