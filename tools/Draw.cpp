@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/Files.h"
+#include "data/GameFiles.h"
 #include "display/Failure.h"
 #include "display/Surface.h"
 #include "text/Font.h"
@@ -97,7 +98,7 @@ int RunDraw(const DrawOptions& options) {
     }
     if (!options.game.empty()) {
       files.directory = options.game;
-      OpenTextFile(files, "vorn.dat", kGlyphFileNumber);
+      OpenTextFile(files, GameFileName(GameFileKind::Glyphs), kGlyphFileNumber);
       ReadGlyphFile(files, kGlyphFileNumber, glyphs);
       glyphs.hasLetters = true;
     }

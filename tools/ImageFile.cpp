@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "data/Files.h"
 #include "display/Failure.h"
+#include "tools/FileAccess.h"
 
 namespace vorn {
 
@@ -31,12 +31,6 @@ std::string SystemMessage(int error) { return std::generic_category().message(er
 bool IsDirectory(const fs::path& path) {
   struct stat info {};
   return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Creating a file, a missing entry can only be a directory of its path.
-[[noreturn]] void FailWrite(const std::string& doing, const fs::path& path, int error) {
-  const int code = error == ENOENT ? kPathNotFound : FailureCodeForErrno(error);
-  Fail(code, "cannot " + doing + " " + path.string() + ": " + SystemMessage(error));
 }
 
 [[noreturn]] void FailRead(const fs::path& path, int error) {
@@ -179,55 +173,6 @@ IndexedImage DecodePgm(std::FILE* file, const fs::path& path) {
 }
 
 }  // namespace
-
-PendingFile::PendingFile(fs::path final) : final_(std::move(final)) {
-  if (final_.filename().empty()) Fail(kBadFileName, "no file name in " + final_.string());
-  std::random_device random;
-  for (int attempt = 0;; ++attempt) {
-    path_ = final_;
-    path_.replace_filename("." + final_.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                           std::to_string(random() % 1'000'000) + ".tmp");
-    // O_EXCL: a fresh file, never one that a link under this name points at. 0666 before the
-    // umask: the file gets the permissions any new file of the user gets.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
-    if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
-    FailWrite("write", final_, errno);
-  }
-}
-
-PendingFile::~PendingFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(path_.c_str());
-}
-
-void PendingFile::Write(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailWrite("write", final_, errno);
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-}
-
-// The bytes reach the disk before the rename, so a crash cannot leave a short file under the final
-// name.
-void PendingFile::Commit() {
-  if (::fsync(fd_) != 0) FailWrite("write", final_, errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) FailWrite("write", final_, errno);
-  if (::rename(path_.c_str(), final_.c_str()) != 0) FailWrite("replace", final_, errno);
-  committed_ = true;
-}
-
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  PendingFile file(path);
-  file.Write(bytes);
-  file.Commit();
-}
 
 IndexedImage PageImage(const PageColours& page) {
   return {kScreenWidth, kScreenHeight, {page.begin(), page.end()}};

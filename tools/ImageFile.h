@@ -2,9 +2,8 @@
 // page exactly "P5\n320 200\n255\n") and one byte per pixel, the colour number. PNG: indexed, with
 // the mode's palette, so colour numbers survive as palette indices.
 //
-// Files are written under a temporary name in the same directory, flushed to the disk and renamed,
-// so nothing half-written is ever left under the final name and a failed write leaves no temporary
-// file behind.
+// Files are written through WriteFileAtomically (tools/FileAccess.h): nothing half-written is ever
+// left under the final name.
 //
 // Failures (thrown as Failure):
 //   5  a malformed image (size does not match its pixels, a colour number above 15 for PNG), a
@@ -43,28 +42,6 @@ IndexedImage ScaleImage(const IndexedImage& image, int factor);
 // Cga4 colours; an Ega16 picture of colours 0 ... 3 shows the same), else all 16.
 void WriteImage(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
                 ImageFormat format);
-// A file written under a fresh temporary name beside its final one (created exclusively, so never
-// through a link that stands there) and renamed over the final name by Commit, after its bytes reach
-// the disk. Destroyed before Commit, it removes what it wrote. Failures throw Failure with the code
-// of the system error.
-class PendingFile {
- public:
-  explicit PendingFile(std::filesystem::path final);
-  ~PendingFile();
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  void Write(std::span<const std::uint8_t> bytes);
-  void Commit();
-
- private:
-  std::filesystem::path final_;
-  std::filesystem::path path_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
-
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-
 // Reads an indexed PNG (palette indices kept, the palette's colours ignored) or a P5 PGM (values
 // kept); for tests and the pack tool.
 IndexedImage ReadImage(const std::filesystem::path& path);

@@ -10,7 +10,9 @@
 
 #include "display/Failure.h"
 #include "tools/Commands.h"
-#include "tools/GameFormats.h"
+#include "tools/FileAccess.h"
+#include "tools/GameContents.h"
+#include "tools/SourceFormats.h"
 #include "tools/ImageFile.h"
 
 namespace vorn {
@@ -135,7 +137,7 @@ int RunPack(const PackOptions& options) {
   if (keptGlyphs.glyphsHash != GlyphsHash(contents.glyphs)) CheckGlyphs(glyphSource, contents.glyphs);
 
   std::vector<std::pair<std::string_view, BuiltFile>> built;
-  for (const GameFileLayout& layout : kGameFileTable) {
+  for (const GameFileLayout& layout : GameFileTable) {
     built.emplace_back(layout.name, BuildGameFile(layout.kind, contents, KeptFor(kept, layout.name)));
   }
 

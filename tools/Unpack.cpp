@@ -8,7 +8,9 @@
 
 #include "display/Failure.h"
 #include "tools/Commands.h"
-#include "tools/GameFormats.h"
+#include "tools/FileAccess.h"
+#include "tools/GameContents.h"
+#include "tools/SourceFormats.h"
 #include "tools/ImageFile.h"
 
 namespace vorn {
@@ -67,10 +69,10 @@ int RunUnpack(const UnpackOptions& options) {
 
   GameContents contents;
   Kept kept;
-  std::array<bool, kGameFileTable.size()> read{};
+  std::array<bool, GameFileTable.size()> read{};
   int failed = 0;
-  for (std::size_t i = 0; i < kGameFileTable.size(); ++i) {
-    const GameFileLayout& layout = kGameFileTable[i];
+  for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
+    const GameFileLayout& layout = GameFileTable[i];
     try {
       UnpackGameFile(options.game, layout, contents, kept);
       read[i] = true;
@@ -82,9 +84,9 @@ int RunUnpack(const UnpackOptions& options) {
   }
 
   MakeDirectory(out);
-  for (std::size_t i = 0; i < kGameFileTable.size(); ++i) {
+  for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
     if (!read[i]) continue;
-    switch (kGameFileTable[i].kind) {
+    switch (GameFileTable[i].kind) {
       case GameFileKind::Rooms: {
         MakeDirectory(out / "rooms");
         const std::string legendText = DefaultLegendText();

@@ -143,7 +143,7 @@ bool FillTextBuffer(OpenFile& file) {
   return n > 0;
 }
 
-MemoryImageHeader ReadMemoryImageHeader(const OpenFile& file) {
+MemoryImageHeader ReadFileHeader(const OpenFile& file) {
   std::array<std::uint8_t, kMemoryImageHeaderSize> bytes{};
   const std::size_t got = ReadAt(file, 0, bytes);
   const auto header = ParseMemoryImageHeader(std::span(bytes).first(got));
@@ -253,13 +253,42 @@ void SkipTextByte(FileTable& files, int number) {
 
 std::optional<MemoryImageHeader> ParseMemoryImageHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kMemoryImageHeaderSize) return std::nullopt;
-  const auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
-  return MemoryImageHeader{.marker = bytes[0], .segment = word(1), .offset = word(3), .length = word(5)};
+  const auto field = [&](const ByteField& f) { return ReadField(bytes, 0, f, "memory-image header", kFileTooShort); };
+  return MemoryImageHeader{.marker = static_cast<std::uint8_t>(field(kHeaderMarker)),
+                           .segment = static_cast<std::uint16_t>(field(kHeaderSegment)),
+                           .offset = static_cast<std::uint16_t>(field(kHeaderOffset)),
+                           .length = static_cast<std::uint16_t>(field(kHeaderLength))};
+}
+
+MemoryImageHeader ReadMemoryImageHeader(std::span<const std::uint8_t> file, std::string_view what) {
+  const auto header = ParseMemoryImageHeader(file);
+  if (!header) {
+    Fail(kFileTooShort, std::string(what) + ": " + std::to_string(file.size()) +
+                            " bytes, shorter than the 7-byte memory-image header");
+  }
+  return *header;
+}
+
+void WriteMemoryImageHeader(std::span<std::uint8_t> file, const MemoryImageHeader& header) {
+  WriteField(file, 0, kHeaderMarker, header.marker);
+  WriteField(file, 0, kHeaderSegment, header.segment);
+  WriteField(file, 0, kHeaderOffset, header.offset);
+  WriteField(file, 0, kHeaderLength, header.length);
+}
+
+std::span<const std::uint8_t> MemoryImageBytes(std::span<const std::uint8_t> file, const MemoryImageHeader& header,
+                                               std::string_view what) {
+  if (file.size() < kMemoryImageHeaderSize + header.length) {
+    Fail(kFileTooShort, std::string(what) + ": the header announces " + std::to_string(header.length) +
+                            " image bytes, the file holds " + std::to_string(file.size() - kMemoryImageHeaderSize) +
+                            " after the header");
+  }
+  return file.subspan(kMemoryImageHeaderSize, header.length);
 }
 
 void LoadMemoryImage(const FileTable& files, std::string_view name, Surface& surface) {
   const auto file = OpenDataFile(files.directory, name);
-  const MemoryImageHeader header = ReadMemoryImageHeader(*file);
+  const MemoryImageHeader header = ReadFileHeader(*file);
   // Only the CGA display memory exists here; an image saved from elsewhere has nowhere to go.
   const std::span<std::uint8_t> memory =
       header.segment == kCgaSegment ? std::span<std::uint8_t>(surface.cgaMemory) : std::span<std::uint8_t>();
@@ -271,7 +300,7 @@ void LoadMemoryImage(const FileTable& files, std::string_view name, Surface& sur
 std::size_t LoadMemoryImage(const FileTable& files, std::string_view name, std::span<std::uint8_t> destination,
                             std::size_t start) {
   const auto file = OpenDataFile(files.directory, name);
-  const MemoryImageHeader header = ReadMemoryImageHeader(*file);
+  const MemoryImageHeader header = ReadFileHeader(*file);
   bool complete = false;
   const std::size_t placed = PlaceImageBytes(*file, header, destination, start, complete);
   if (!complete) FailShortImage(*file, header);

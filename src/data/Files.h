@@ -26,6 +26,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/ByteLayout.h"
 #include "display/Surface.h"
 
 namespace vorn {
@@ -101,11 +102,21 @@ struct MemoryImageHeader {
   std::uint16_t offset = 0;
   std::uint16_t length = 0;
 };
+inline constexpr ByteField kHeaderMarker{"marker", 0, 1};
+inline constexpr ByteField kHeaderSegment{"segment", 1, 2};
+inline constexpr ByteField kHeaderOffset{"offset", 3, 2};
+inline constexpr ByteField kHeaderLength{"length", 5, 2};
 inline constexpr std::size_t kMemoryImageHeaderSize = 7;
 inline constexpr std::uint16_t kCgaSegment = 0xB800;
 
 // Reads the header from the first 7 bytes; nullopt when there are fewer.
 std::optional<MemoryImageHeader> ParseMemoryImageHeader(std::span<const std::uint8_t> bytes);
+// The same for a whole file held in memory, failing with 54 (naming `what`) for fewer than 7 bytes.
+MemoryImageHeader ReadMemoryImageHeader(std::span<const std::uint8_t> file, std::string_view what);
+void WriteMemoryImageHeader(std::span<std::uint8_t> file, const MemoryImageHeader& header);
+// The image bytes the header announces; fails with 54 when the file holds fewer.
+std::span<const std::uint8_t> MemoryImageBytes(std::span<const std::uint8_t> file, const MemoryImageHeader& header,
+                                               std::string_view what);
 
 // Header placement: segment B800h is the Cga4 display memory (surface.cgaMemory); image byte i goes
 // to offset + i. Bytes that would land past its 16384 bytes are dropped, and so is the whole image

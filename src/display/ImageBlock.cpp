@@ -13,22 +13,10 @@ namespace {
 
 using Wide = std::int64_t;
 
-constexpr std::size_t kHeaderBytes = 4;
-
-int BitsPerPixel(DisplayMode mode) { return mode == DisplayMode::Cga4 ? 2 : 1; }
-int Planes(DisplayMode mode) { return mode == DisplayMode::Ega16 ? 4 : 1; }
+constexpr std::size_t kHeaderBytes = kImageBlockHeaderSize;
 
 void RequireGraphics(const Surface& surface, const char* operation) {
   if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, std::string(operation) + " in text mode");
-}
-
-std::uint16_t ReadWord(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-void WriteWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 // The action is a template argument so that the row loops carry no switch.
@@ -97,7 +85,7 @@ void PutCgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowByt
   const int lastByte = (x + w - 1) >> 2;
   const int count = lastByte - firstByte + 1;
   const auto headMask = static_cast<std::uint8_t>(0xFF >> shift);
-  const auto tailMask = static_cast<std::uint8_t>(0xFF << (6 - 2 * ((x + w - 1) & 3)));
+  const auto tailMask = static_cast<std::uint8_t>(0xFF << CgaPixelShift(x + w - 1));
   const int rowBits = shift + 2 * w;
   if (rowBits <= 64) {
     // Narrow blocks (tiles are 16 wide): the row and the page bytes under it as one big-endian word.
@@ -191,22 +179,22 @@ void PutRows(Surface& surface, int x, int y, int w, int h, std::size_t rowBytes,
 }  // namespace
 
 std::size_t ImageBlockSize(DisplayMode mode, int width, int height) {
-  const auto rowBytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(BitsPerPixel(mode)) + 7) / 8;
-  return kHeaderBytes + static_cast<std::size_t>(height) * static_cast<std::size_t>(Planes(mode)) * rowBytes;
+  const std::size_t rowBytes = BlockRowBytes(mode, width);
+  return kHeaderBytes + static_cast<std::size_t>(height) * static_cast<std::size_t>(PlaneCount(mode)) * rowBytes;
 }
 
 void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action) {
   RequireGraphics(surface, "image put");
   if (block.size() < kHeaderBytes) Fail(kBadRequest, "image block shorter than its header");
-  const std::uint16_t widthBits = ReadWord(block, 0);
-  const int h = ReadWord(block, 2);
+  const std::uint16_t widthBits = ReadWord(block, kBlockWidthBits.offset);
+  const int h = ReadWord(block, kBlockHeight.offset);
   const int w = widthBits / BitsPerPixel(surface.mode);
   if (x < 0 || y < 0 || Wide{x} + w - 1 > kScreenWidth - 1 || Wide{y} + h - 1 > kScreenHeight - 1) {
     Fail(kBadRequest, "image block of " + std::to_string(w) + " x " + std::to_string(h) + " at (" +
                           std::to_string(x) + ", " + std::to_string(y) + ") leaves the screen");
   }
   const std::size_t rowBytes = (std::size_t{widthBits} + 7) / 8;
-  const std::size_t needed = kHeaderBytes + static_cast<std::size_t>(h) * Planes(surface.mode) * rowBytes;
+  const std::size_t needed = kHeaderBytes + static_cast<std::size_t>(h) * PlaneCount(surface.mode) * rowBytes;
   if (needed > block.size()) {
     Fail(kBadRequest, "image block of " + std::to_string(needed) + " bytes with only " +
                           std::to_string(block.size()) + " left");
@@ -227,6 +215,29 @@ void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> bloc
   surface.pen.y = static_cast<std::int16_t>(y);
 }
 
+std::uint8_t BlockPixel(DisplayMode mode, std::span<const std::uint8_t> rows, std::size_t rowBytes, std::size_t x,
+                        std::size_t y) {
+  const std::size_t rowStart = y * static_cast<std::size_t>(PlaneCount(mode)) * rowBytes;
+  if (mode == DisplayMode::Cga4) {
+    return static_cast<std::uint8_t>((rows[rowStart + x / 4] >> CgaPixelShift(static_cast<int>(x & 3))) & 3);
+  }
+  int colour = 0;
+  for (std::size_t p = 0; p < 4; ++p) colour |= ((rows[rowStart + p * rowBytes + x / 8] >> (7 - x % 8)) & 1) << p;
+  return static_cast<std::uint8_t>(colour);
+}
+
+void OrBlockPixel(DisplayMode mode, std::span<std::uint8_t> rows, std::size_t rowBytes, std::size_t x, std::size_t y,
+                  std::uint8_t colour) {
+  const std::size_t rowStart = y * static_cast<std::size_t>(PlaneCount(mode)) * rowBytes;
+  if (mode == DisplayMode::Cga4) {
+    rows[rowStart + x / 4] |= static_cast<std::uint8_t>((colour & 3) << CgaPixelShift(static_cast<int>(x & 3)));
+    return;
+  }
+  for (std::size_t p = 0; p < 4; ++p) {
+    if ((colour >> p) & 1) rows[rowStart + p * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+}
+
 void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std::uint8_t> destination) {
   RequireGraphics(surface, "image store");
   const Wide left = std::min(x1, x2);
@@ -234,7 +245,7 @@ void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std:
   const Wide w = Wide{std::max(x1, x2)} - left + 1;
   const Wide h = Wide{std::max(y1, y2)} - top + 1;
   const int bitsPerPixel = BitsPerPixel(surface.mode);
-  const int planes = Planes(surface.mode);
+  const int planes = PlaneCount(surface.mode);
   // The header keeps width in bits and height in 16 bits each; a wider or taller rectangle has no
   // block to go into.
   if (w * bitsPerPixel > 0xFFFF || h > 0xFFFF) {
@@ -246,8 +257,8 @@ void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std:
     Fail(kBadRequest, "stored rectangle needs " + std::to_string(needed) + " bytes, " +
                           std::to_string(destination.size()) + " available");
   }
-  WriteWord(destination, 0, static_cast<std::uint16_t>(w * bitsPerPixel));
-  WriteWord(destination, 2, static_cast<std::uint16_t>(h));
+  WriteField(destination, 0, kBlockWidthBits, static_cast<std::uint16_t>(w * bitsPerPixel));
+  WriteField(destination, 0, kBlockHeight, static_cast<std::uint16_t>(h));
   const std::span<std::uint8_t> rows = destination.subspan(kHeaderBytes, needed - kHeaderBytes);
   std::fill(rows.begin(), rows.end(), std::uint8_t{0});
   // Only the on-screen part of the rectangle is read; everything else stays colour 0.
@@ -256,19 +267,10 @@ void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std:
   const Wide yFrom = std::max<Wide>(top, 0);
   const Wide yTo = std::min<Wide>(top + h - 1, kScreenHeight - 1);
   for (Wide py = yFrom; py <= yTo; ++py) {
-    const auto rowStart = static_cast<std::size_t>(py - top) * static_cast<std::size_t>(planes) * rowBytes;
     for (Wide px = xFrom; px <= xTo; ++px) {
       const std::uint8_t colour = GetPixel(surface, static_cast<int>(px), static_cast<int>(py));
-      const auto i = static_cast<std::size_t>(px - left);
-      if (surface.mode == DisplayMode::Cga4) {
-        rows[rowStart + i / 4] |= static_cast<std::uint8_t>(colour << (6 - 2 * (i % 4)));
-      } else {
-        for (int p = 0; p < 4; ++p) {
-          if ((colour >> p) & 1) {
-            rows[rowStart + static_cast<std::size_t>(p) * rowBytes + i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-          }
-        }
-      }
+      OrBlockPixel(surface.mode, rows, rowBytes, static_cast<std::size_t>(px - left), static_cast<std::size_t>(py - top),
+                   colour);
     }
   }
   surface.pen.x = static_cast<std::int16_t>(x2);

@@ -8,14 +8,41 @@
 #include <cstdint>
 #include <span>
 
+#include "display/ByteLayout.h"
 #include "display/Surface.h"
 
 namespace vorn {
 
 enum class PutAction : std::uint8_t { Or = 0, And = 1, InvertedCopy = 2, Copy = 3, ExclusiveOr = 4 };
 
+// The header at the start of every block.
+inline constexpr ByteField kBlockWidthBits{"width in bits", 0, 2};
+inline constexpr ByteField kBlockHeight{"height", 2, 2};
+inline constexpr std::size_t kImageBlockHeaderSize = 4;
+
+// The layout of a mode's rows: 2 bits a pixel in one plane (Cga4), 1 bit in four planes (Ega16).
+inline int BitsPerPixel(DisplayMode mode) { return mode == DisplayMode::Cga4 ? 2 : 1; }
+inline int PlaneCount(DisplayMode mode) { return mode == DisplayMode::Ega16 ? 4 : 1; }
+// The header's first word for a block w pixels wide.
+inline std::uint16_t BlockWidthBits(DisplayMode mode, int width) {
+  return static_cast<std::uint16_t>(width * BitsPerPixel(mode));
+}
+// B, the bytes of one plane row of a block w pixels wide.
+inline std::size_t BlockRowBytes(DisplayMode mode, int width) {
+  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(BitsPerPixel(mode)) + 7) / 8;
+}
+
 // Bytes a block of w x h pixels takes in a graphics mode: 4 + h * planes * B.
 std::size_t ImageBlockSize(DisplayMode mode, int width, int height);
+
+// Pixel (x, y) of a block's rows (the bytes after its header, B = rowBytes bytes a plane row),
+// for readers and writers of whole blocks; the caller keeps (x, y) inside the block. Ega16 keeps
+// bit p of a colour in plane p, the leftmost pixel in a byte's top bit.
+std::uint8_t BlockPixel(DisplayMode mode, std::span<const std::uint8_t> rows, std::size_t rowBytes, std::size_t x,
+                        std::size_t y);
+// Ors the colour's bits (the low 2 in Cga4, 4 in Ega16) into pixel (x, y): rows start zeroed.
+void OrBlockPixel(DisplayMode mode, std::span<std::uint8_t> rows, std::size_t rowBytes, std::size_t x, std::size_t y,
+                  std::uint8_t colour);
 
 // Puts the block (its bytes from the header on; the span ends where the block's storage ends) with
 // its top-left pixel at (x, y). The width in pixels is the header's width in bits divided by the

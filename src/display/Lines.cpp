@@ -65,7 +65,7 @@ struct CgaWriter {
     const int first = x1 >> 2;
     const int last = x2 >> 2;
     const auto headMask = static_cast<std::uint8_t>(0xFF >> (2 * (x1 & 3)));
-    const auto tailMask = static_cast<std::uint8_t>(0xFF << (6 - 2 * (x2 & 3)));
+    const auto tailMask = static_cast<std::uint8_t>(0xFF << CgaPixelShift(x2));
     if (first == last) {
       Blend(row[first], static_cast<std::uint8_t>(headMask & tailMask));
       return;

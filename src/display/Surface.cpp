@@ -153,7 +153,7 @@ std::uint8_t GetPixel(const Surface& surface, int x, int y) {
     return surface.egaPages[static_cast<std::size_t>(surface.drawPage)][static_cast<std::size_t>(y * kScreenWidth + x)];
   }
   const std::uint8_t byte = surface.cgaMemory[CgaByteOffset(x, y)];
-  return static_cast<std::uint8_t>((byte >> (6 - 2 * (x & 3))) & 3);
+  return static_cast<std::uint8_t>((byte >> CgaPixelShift(x)) & 3);
 }
 
 void PutPixel(Surface& surface, int x, int y, std::uint8_t colour) {
@@ -161,7 +161,7 @@ void PutPixel(Surface& surface, int x, int y, std::uint8_t colour) {
     surface.egaPages[static_cast<std::size_t>(surface.drawPage)][static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
   } else {
     std::uint8_t& byte = surface.cgaMemory[CgaByteOffset(x, y)];
-    const int shift = 6 - 2 * (x & 3);
+    const int shift = CgaPixelShift(x);
     byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | ((colour & 3) << shift));
   }
   Touch(surface);
@@ -178,7 +178,7 @@ void FillRun(Surface& surface, int x1, int x2, int y, std::uint8_t colour) {
     const int first = x1 >> 2;
     const int last = x2 >> 2;
     const auto headMask = static_cast<std::uint8_t>(0xFF >> (2 * (x1 & 3)));
-    const auto tailMask = static_cast<std::uint8_t>(0xFF << (6 - 2 * (x2 & 3)));
+    const auto tailMask = static_cast<std::uint8_t>(0xFF << CgaPixelShift(x2));
     const auto blend = [&](int at, std::uint8_t mask) {
       row[at] = static_cast<std::uint8_t>((row[at] & ~mask) | (fourPixels & mask));
     };

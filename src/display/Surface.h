@@ -95,6 +95,14 @@ inline std::size_t CgaByteOffset(int x, int y) {
   return kCgaOddBank * static_cast<std::size_t>(y & 1) + kCgaRowBytes * static_cast<std::size_t>(y >> 1) +
          static_cast<std::size_t>(x >> 2);
 }
+// How far the 2-bit pixel at column x lies from the low end of its byte: the leftmost of a byte's
+// four pixels is in its top two bits.
+inline int CgaPixelShift(int x) { return 6 - 2 * (x & 3); }
+// Each bank shows its first 8000 bytes (100 rows of 80); the last 192 bytes of each are never shown.
+inline constexpr std::size_t kCgaShownBankBytes = 8000;
+inline bool IsShownCgaByte(std::size_t address) {
+  return address % kCgaOddBank < kCgaShownBankBytes && address < kCgaMemorySize;
+}
 std::uint8_t GetPixel(const Surface& surface, int x, int y);
 void PutPixel(Surface& surface, int x, int y, std::uint8_t colour);
 // Pixels x1 ... x2 (x1 <= x2, both on the screen) of row y in one colour.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/Files.h"
+#include "data/GameFiles.h"
 #include "display/Failure.h"
 #include "text/Font.h"
 #include "text/Strokes.h"
@@ -74,7 +75,7 @@ void StartUp(Viewer& viewer) {
   OpenGameFiles(viewer);
   SetDisplayMode(viewer.surface, DisplayMode::Cga4);
   SelectPalette(viewer.surface, 0);
-  LoadMemoryImage(viewer.files, "VORN.TIT", viewer.surface);
+  LoadMemoryImage(viewer.files, GameFileName(GameFileKind::Title), viewer.surface);
 }
 
 // Returns when Esc is read; the keys that change the picture flush the keyboard first, so a held
@@ -156,8 +157,8 @@ class StrokeHookScope {
 }  // namespace
 
 void OpenGameFiles(Viewer& viewer) {
-  OpenPositionFile(viewer.files, "VORN.ROO", kRoomFile);
-  OpenTextFile(viewer.files, "vorn.dat", kGlyphFile);
+  OpenPositionFile(viewer.files, GameFileName(GameFileKind::Rooms), kRoomFile);
+  OpenTextFile(viewer.files, GameFileName(GameFileKind::Glyphs), kGlyphFile);
   ReadGlyphFile(viewer.files, kGlyphFile, viewer.glyphs);
 }
 
@@ -165,14 +166,14 @@ std::string_view SetUpRoomMode(Viewer& viewer, DisplayMode mode) {
   if (mode == DisplayMode::Ega16) {
     SetDisplayMode(viewer.surface, DisplayMode::Ega16, 1, 0);
     viewer.colours = kEgaModeColours;
-    return "VORN.EGA";
+    return GameFileName(GameFileKind::EgaTiles);
   }
   if (viewer.surface.mode != DisplayMode::Cga4) {
     SetDisplayMode(viewer.surface, DisplayMode::Cga4);
     SelectPalette(viewer.surface, 0);
   }
   viewer.colours = kCgaModeColours;
-  return "VORN.CGA";
+  return GameFileName(GameFileKind::CgaTiles);
 }
 
 void DrawRoomPicture(Viewer& viewer) {

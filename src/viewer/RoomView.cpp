@@ -96,11 +96,6 @@ constexpr std::array<RoomMarkers, kRoomCount> RoomMarkerTable{{
 constexpr int kCaptionRoom = 18;
 constexpr std::string_view kCaption = "The Crypt of Tesmar!"sv;
 
-// A room is 193 words (386 bytes): one unused word, then its 192 codes. Room n starts at word
-// 193 * n of the memory image, which follows the 7-byte header, so at 1-based byte 386 * n + 8.
-constexpr long kRoomBlockBytes = 386;
-constexpr long kFirstImagePosition = 8;
-
 bool IsRoom(int room) { return room >= 1 && room <= kRoomCount; }
 
 CellChoice ChooseCell(const ViewerState& state, std::int16_t code) {
@@ -122,7 +117,7 @@ CellChoice ChooseCell(const ViewerState& state, std::int16_t code) {
 std::span<const std::uint8_t> TileRecord(const RoomView& view, int record) {
   const std::size_t start = kTileRecordSize * static_cast<std::size_t>(record);
   const std::size_t filled = std::min(view.sheetLength, view.sheet.size());
-  if (start + 4 > filled) {
+  if (start + kImageBlockHeaderSize > filled) {
     Fail(kBadRequest, "tile record " + std::to_string(record) + " lies past the end of the tile sheet (" +
                           std::to_string(filled) + " bytes loaded)");
   }
@@ -164,14 +159,9 @@ void PrepareRoomView(Viewer& viewer, std::string_view tileFileName) {
 }
 
 RoomGrid ReadRoom(FileTable& files, int room) {
-  std::array<std::uint8_t, kRoomBlockBytes> block{};
-  ReadBytesAt(files, kRoomFile, kRoomBlockBytes * room + kFirstImagePosition, block);
-  RoomGrid grid{};
-  for (std::size_t i = 0; i < grid.size(); ++i) {
-    const std::size_t at = 2 * (i + 1);  // past the unused first word
-    grid[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8)));
-  }
-  return grid;
+  std::array<std::uint8_t, kRoomBlockSize> block{};
+  ReadBytesAt(files, kRoomFile, RoomBlockPosition(room), block);
+  return RoomCodes(block);
 }
 
 void DrawRoom(Viewer& viewer) {

@@ -10,13 +10,9 @@
 
 namespace vorn {
 
-inline constexpr int kGridColumns = 16;
-inline constexpr int kGridRows = 12;
+// The grid's place on the screen; its size and the codes' layout in VORN.ROO are in data/GameFiles.h.
 inline constexpr int kGridLeft = 51;
 inline constexpr int kCellSize = 16;
-inline constexpr int kRoomCount = 25;
-
-using RoomGrid = std::array<std::int16_t, kGridColumns * kGridRows>;
 
 // Loads the tile file into the sheet (the first 9386 bytes of a longer image; sheetLength counts the
 // bytes the file filled), clears the drawing page and draws and stores the two overlays, leaving

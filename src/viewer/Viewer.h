@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "data/Files.h"
+#include "data/GameFiles.h"
 #include "display/Keyboard.h"
 #include "display/Surface.h"
 #include "text/Font.h"
@@ -41,8 +42,6 @@ inline constexpr int kRoomFile = 1;
 inline constexpr int kGlyphFile = 2;
 
 // The tile sheet and the two overlays the room view builds once after the mode choice.
-inline constexpr std::size_t kTileSheetSize = 9386;
-inline constexpr std::size_t kTileRecordSize = 138;
 inline constexpr std::size_t kOverlaySize = 132;  // a 16 x 16 block in Ega16, the larger layout
 struct RoomView {
   std::array<std::uint8_t, kTileSheetSize> sheet{};

@@ -433,3 +433,39 @@ TEST(ImageBlockPicture, StoredTileOverTheRoomGrid) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// The bytes are written by hand from the row layouts: Cga4 keeps a pixel in two bits, the leftmost
+// of four in the top two; Ega16 keeps bit p of the colour in plane row p, B bytes each.
+TEST(BlockPixels, WhereEachModeKeepsAPixel) {
+  struct Case {
+    const char* name;
+    DisplayMode mode;
+    std::size_t x, y;
+    std::uint8_t colour;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // row byte -> value, all others 0
+  };
+  const Case cases[] = {
+      {"Cga4 leftmost pixel", DisplayMode::Cga4, 0, 0, 3, {{0, 0xC0}}},
+      {"Cga4 pixel 6 of row 1", DisplayMode::Cga4, 6, 1, 2, {{4 + 1, 0x08}}},
+      {"Cga4 rightmost of 16", DisplayMode::Cga4, 15, 15, 1, {{60 + 3, 0x01}}},
+      {"Ega16 colour 1 is plane 0 only", DisplayMode::Ega16, 0, 0, 1, {{0, 0x80}}},
+      {"Ega16 colour 10 at (9, 1): planes 1 and 3", DisplayMode::Ega16, 9, 1, 10, {{8 + 2 + 1, 0x40}, {8 + 6 + 1, 0x40}}},
+      {"Ega16 colour 15 at (15, 0)", DisplayMode::Ega16, 15, 0, 15, {{1, 0x01}, {3, 0x01}, {5, 0x01}, {7, 0x01}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t rowBytes = BlockRowBytes(c.mode, 16);
+    Bytes rows(ImageBlockSize(c.mode, 16, 16) - kImageBlockHeaderSize, 0);
+    OrBlockPixel(c.mode, rows, rowBytes, c.x, c.y, c.colour);
+    Bytes expected(rows.size(), 0);
+    for (const auto& [at, value] : c.bytes) expected[at] = value;
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(BlockPixel(c.mode, rows, rowBytes, c.x, c.y), c.colour);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test

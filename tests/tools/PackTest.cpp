@@ -9,7 +9,9 @@
 #include "support/TestSupport.h"
 #include "text/Strokes.h"
 #include "tools/Commands.h"
-#include "tools/GameFormats.h"
+#include "tools/FileAccess.h"
+#include "tools/GameContents.h"
+#include "tools/SourceFormats.h"
 
 namespace vorn {
 namespace {

@@ -7,7 +7,9 @@
 #include "display/Failure.h"
 #include "display/ImageBlock.h"
 #include "support/TestSupport.h"
-#include "tools/GameFormats.h"
+#include "tools/FileAccess.h"
+#include "tools/GameContents.h"
+#include "tools/SourceFormats.h"
 
 namespace vorn {
 namespace {
@@ -21,7 +23,7 @@ std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::siz
 }
 
 
-TEST(GameFormatsTest, RoomFileHeaderAndCodesLieWhereTheViewerReadsThem) {
+TEST(GameContentsTest, RoomFileHeaderAndCodesLieWhereTheViewerReadsThem) {
   GameContents contents;
   contents.rooms[0][0] = 0x0102;                        // room 1, column 0, row 0
   contents.rooms[0][1 * 16 + 2] = -2;                   // room 1, column 2, row 1
@@ -45,7 +47,7 @@ TEST(GameFormatsTest, RoomFileHeaderAndCodesLieWhereTheViewerReadsThem) {
   EXPECT_FALSE(file.used[7]);  // block 0
 }
 
-TEST(GameFormatsTest, CgaTileRecordIsAnImageBlockOfTwoBitPixels) {
+TEST(GameContentsTest, CgaTileRecordIsAnImageBlockOfTwoBitPixels) {
   GameContents contents;
   TileGrid tile{};
   tile[0] = 1;
@@ -70,7 +72,7 @@ TEST(GameFormatsTest, CgaTileRecordIsAnImageBlockOfTwoBitPixels) {
   EXPECT_EQ(Slice(file.bytes, 7, 4), (std::vector<std::uint8_t>{0x20, 0x00, 0x10, 0x00}));
 }
 
-TEST(GameFormatsTest, EgaTileRecordHoldsFourPlaneRowsARow) {
+TEST(GameContentsTest, EgaTileRecordHoldsFourPlaneRowsARow) {
   GameContents contents;
   TileGrid tile{};
   tile[0] = 5;   // planes 0 and 2
@@ -93,7 +95,7 @@ TEST(GameFormatsTest, EgaTileRecordHoldsFourPlaneRowsARow) {
 }
 
 // The viewer's PutImage must see exactly the pixels of the tile grid, in both modes.
-TEST(GameFormatsTest, TileRecordsPutByTheViewerShowTheirGrid) {
+TEST(GameContentsTest, TileRecordsPutByTheViewerShowTheirGrid) {
   std::mt19937 random(7);
   for (const GameFileKind kind : {GameFileKind::EgaTiles, GameFileKind::CgaTiles}) {
     const DisplayMode mode = TileSheetMode(kind);
@@ -113,7 +115,7 @@ TEST(GameFormatsTest, TileRecordsPutByTheViewerShowTheirGrid) {
   }
 }
 
-TEST(GameFormatsTest, TitleLoadedByTheViewerShowsThePicture) {
+TEST(GameContentsTest, TitleLoadedByTheViewerShowsThePicture) {
   GameContents contents;
   std::mt19937 random(3);
   for (auto& pixel : contents.title) pixel = static_cast<std::uint8_t>(random() % 4);
@@ -133,7 +135,7 @@ TEST(GameFormatsTest, TitleLoadedByTheViewerShowsThePicture) {
   EXPECT_TRUE(std::equal(page.begin(), page.end(), contents.title.begin()));
 }
 
-TEST(GameFormatsTest, GlyphFileReadsBackExactlyThroughTheViewersItemReader) {
+TEST(GameContentsTest, GlyphFileReadsBackExactlyThroughTheViewersItemReader) {
   GameContents contents;
   for (std::size_t i = 0; i < contents.glyphs.size(); ++i) contents.glyphs[i] = "r" + std::to_string(i);
   contents.glyphs[0] = "bm+1,-1r2";   // a comma: quoted
@@ -150,7 +152,7 @@ TEST(GameFormatsTest, GlyphFileReadsBackExactlyThroughTheViewersItemReader) {
   EXPECT_EQ(ReadGlyphItems(dir.path(), "vorn.dat"), contents.glyphs);
 }
 
-TEST(GameFormatsTest, ShortMemoryImagesFailWithTheViewersCode) {
+TEST(GameContentsTest, ShortMemoryImagesFailWithTheViewersCode) {
   GameContents contents;
   const std::vector<std::uint8_t> sixBytes(6, 0);
   const std::vector<std::uint8_t> shortImage = test::MemoryImageBytes(0xB800, 0, std::vector<std::uint8_t>(300, 0));
@@ -163,7 +165,7 @@ TEST(GameFormatsTest, ShortMemoryImagesFailWithTheViewersCode) {
   EXPECT_EQ(FailureCodeOf([&] { DecodeGameFile(GameFileKind::Rooms, sixBytes, contents, "file"); }), 0);
 }
 
-TEST(GameFormatsTest, KeptPatchesMayNotCoverWhatTheSourcesGive) {
+TEST(GameContentsTest, KeptPatchesMayNotCoverWhatTheSourcesGive) {
   GameContents contents;
   KeptBytes kept;
   kept.patches[393] = {1, 2};  // room 1's unused word: allowed
@@ -179,7 +181,7 @@ TEST(GameFormatsTest, KeptPatchesMayNotCoverWhatTheSourcesGive) {
 }
 
 // Whatever a game file holds, the decoded contents and the kept bytes give it back.
-TEST(GameFormatsTest, DecodedContentsAndKeptBytesRebuildGeneratedFiles) {
+TEST(GameContentsTest, DecodedContentsAndKeptBytesRebuildGeneratedFiles) {
   std::mt19937 random(11);
   auto bytes = [&](std::size_t count) {
     std::vector<std::uint8_t> out(count);

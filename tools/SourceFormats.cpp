@@ -1,0 +1,298 @@
+#include "tools/SourceFormats.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "display/Failure.h"
+#include "text/Strokes.h"
+
+namespace vorn {
+namespace {
+
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t'; }
+
+// One legend entry, "CHARACTER CODE [note]", from the code points of a line.
+std::pair<char32_t, std::int16_t> ParseLegendLine(const SourceText& source, std::size_t line,
+                                                  const std::vector<char32_t>& cells) {
+  const char32_t c = cells[0];
+  if (IsBlank(c)) FailSource(source, line, 1, "a legend line starts with its map character, not a blank");
+  std::size_t at = 1;
+  if (at >= cells.size() || !IsBlank(cells[at])) {
+    FailSource(source, line, at + 1, "a blank and the tile code must follow the map character");
+  }
+  while (at < cells.size() && IsBlank(cells[at])) ++at;
+  const std::size_t numberStart = at;
+  std::string number;
+  for (; at < cells.size() && !IsBlank(cells[at]); ++at)
+    number += static_cast<char>(cells[at] < 0x80 ? cells[at] : '?');
+  int value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size() || value < -32768 ||
+      value > 32767) {
+    FailSource(source, line, numberStart + 1, "the tile code must be a whole number from -32768 to 32767");
+  }
+  return {c, static_cast<std::int16_t>(value)};
+}
+
+// Characters unpack gives codes that the legend has no character for: letters first.
+std::vector<char32_t> LocalCharacterPool(const Legend& legend) {
+  std::vector<char32_t> pool;
+  auto add = [&](char32_t first, char32_t last) {
+    for (char32_t c = first; c <= last; ++c) {
+      if (c != 0xD7 && c != 0xF7 && !legend.contains(c)) pool.push_back(c);
+    }
+  };
+  add('A', 'Z');
+  add('a', 'z');
+  add(0xC0, 0x24F);  // Latin-1 Supplement and Latin Extended-A and -B letters
+  return pool;
+}
+
+}  // namespace
+
+std::string GlyphItemText(const std::string& glyph) {
+  const bool needsQuotes =
+      glyph.find(',') != std::string::npos || (!glyph.empty() && (glyph.front() == ' ' || glyph.front() == '\t' ||
+                                                                  glyph.front() == '"' || glyph.back() == ' '));
+  return needsQuotes ? "\"" + glyph + "\"" : glyph;
+}
+
+Legend ParseLegend(const SourceText& source) {
+  Legend legend;
+  for (std::size_t line = 1; line <= source.lines.size(); ++line) {
+    if (IsEmptyLine(source.lines[line - 1])) continue;
+    const auto [c, code] = ParseLegendLine(source, line, DecodeUtf8(source, line));
+    if (!legend.emplace(c, code).second) FailSource(source, line, 1, QuoteCharacter(c) + " is already in the legend");
+  }
+  return legend;
+}
+
+std::string DefaultLegendText() {
+  return ".  0  floor: nothing is drawn\n"
+         "#  1  wall: record 13, or record 16 in the rooms of the second wall style (6-10, 15-20)\n"
+         "+  2  door: record 8\n"
+         "~  3  water: record 12\n"
+         ",  4  moss: record 14\n"
+         "O  5  pillar: record 15\n"
+         "$  6  chest: record 6\n"
+         "!  7  torch: record 2\n"
+         ":  8  hidden wall: nothing, or the hidden-wall overlay with switch 1\n"
+         "%  9  walk-through wall: record 13, or the dotted overlay with switch 2\n"
+         "^  10 spikes: record 1\n"
+         "*  11 gold: record 0\n"
+         "&  12 gold, second code: record 0 as well\n";
+}
+
+RoomGrid ParseRoomMap(const SourceText& source, const Legend& legend) {
+  if (source.lines.size() < static_cast<std::size_t>(kGridRows)) {
+    FailSource(source, source.lines.size() + 1, 0,
+               "the map ends after " + std::to_string(source.lines.size()) + " rows; a room is 12 rows of 16 cells");
+  }
+  Legend local;
+  for (std::size_t line = kGridRows + 1; line <= source.lines.size(); ++line) {
+    if (IsEmptyLine(source.lines[line - 1])) continue;
+    const auto [c, code] = ParseLegendLine(source, line, DecodeUtf8(source, line));
+    if (legend.contains(c)) FailSource(source, line, 1, QuoteCharacter(c) + " is already in the legend");
+    if (!local.emplace(c, code).second) FailSource(source, line, 1, QuoteCharacter(c) + " is already defined");
+  }
+  RoomGrid grid{};
+  for (std::size_t row = 0; row < static_cast<std::size_t>(kGridRows); ++row) {
+    const std::size_t line = row + 1;
+    const auto cells = DecodeUtf8(source, line);
+    if (cells.size() < static_cast<std::size_t>(kGridColumns)) {
+      FailSource(source, line, cells.size() + 1,
+                 "the row ends after " + std::to_string(cells.size()) + " cells; a room is 16 cells wide");
+    }
+    if (cells.size() > static_cast<std::size_t>(kGridColumns)) {
+      FailSource(source, line, kGridColumns + 1,
+                 "the row has " + std::to_string(cells.size()) + " cells; a room is 16 cells wide");
+    }
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+      const char32_t c = cells[column];
+      const auto shared = legend.find(c);
+      const auto own = shared == legend.end() ? local.find(c) : local.end();
+      if (shared == legend.end() && own == local.end()) {
+        FailSource(source, line, column + 1, QuoteCharacter(c) + " is neither in the legend nor defined below the map");
+      }
+      grid[row * kGridColumns + column] = shared != legend.end() ? shared->second : own->second;
+    }
+  }
+  return grid;
+}
+
+std::string RenderRoomMap(const RoomGrid& room, const Legend& legend) {
+  std::map<std::int16_t, char32_t> characters;
+  for (const auto& [c, code] : legend) characters.emplace(code, c);
+  const std::vector<char32_t> pool = LocalCharacterPool(legend);
+  std::vector<std::pair<char32_t, std::int16_t>> local;
+  std::string map;
+  for (std::size_t cell = 0; cell < room.size(); ++cell) {
+    auto it = characters.find(room[cell]);
+    if (it == characters.end()) {
+      // A room has 192 cells, far fewer than the pool's characters.
+      const char32_t c = pool[local.size()];
+      local.emplace_back(c, room[cell]);
+      it = characters.emplace(room[cell], c).first;
+    }
+    map += EncodeUtf8(it->second);
+    if (cell % kGridColumns == kGridColumns - 1) map += '\n';
+  }
+  if (!local.empty()) {
+    map += '\n';
+    for (const auto& [c, code] : local) map += EncodeUtf8(c) + " " + std::to_string(code) + "\n";
+  }
+  return map;
+}
+
+TileGrid ParseTileGrid(const SourceText& source, DisplayMode mode) {
+  const std::size_t rows = source.lines.size();
+  if (rows != static_cast<std::size_t>(kTileSize)) {
+    FailSource(source, std::min<std::size_t>(rows, kTileSize) + 1, 0,
+               "the tile has " + std::to_string(rows) + " rows; tiles are 16 x 16 pixels");
+  }
+  const int largest = LargestColour(mode);
+  TileGrid tile{};
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::string& text = source.lines[r];
+    if (text.size() != static_cast<std::size_t>(kTileSize)) {
+      FailSource(source, r + 1, std::min<std::size_t>(text.size(), kTileSize) + 1,
+                 "the row has " + std::to_string(text.size()) + " pixels; tiles are 16 x 16 pixels");
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      int value = -1;
+      if (c == '.') value = 0;
+      if (c >= '0' && c <= '9') value = c - '0';
+      if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+      if (value < 0) FailSource(source, r + 1, i + 1, std::string("'") + c + "' is not a colour: '.' or a hex digit");
+      if (value > largest) {
+        FailSource(source, r + 1, i + 1,
+                   "colour " + std::to_string(value) + " is above " + std::to_string(largest) +
+                       ", the largest of the " + (mode == DisplayMode::Ega16 ? "16" : "4") + "-colour mode");
+      }
+      tile[r * kTileSize + i] = static_cast<std::uint8_t>(value);
+    }
+  }
+  return tile;
+}
+
+std::string RenderTileGrid(const TileGrid& tile) {
+  static constexpr char kDigits[] = ".123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < tile.size(); ++i) {
+    text += kDigits[tile[i] & 15];
+    if (i % kTileSize == kTileSize - 1) text += '\n';
+  }
+  return text;
+}
+
+TitlePicture ParseTitleGrid(const SourceText& source) {
+  if (source.lines.size() != static_cast<std::size_t>(kScreenHeight)) {
+    FailSource(source, std::min<std::size_t>(source.lines.size(), kScreenHeight) + 1, 0,
+               "the picture has " + std::to_string(source.lines.size()) + " rows; the title is 320 x 200 pixels");
+  }
+  TitlePicture title{};
+  for (std::size_t y = 0; y < source.lines.size(); ++y) {
+    const std::string& text = source.lines[y];
+    if (text.size() != static_cast<std::size_t>(kScreenWidth)) {
+      FailSource(source, y + 1, std::min<std::size_t>(text.size(), kScreenWidth) + 1,
+                 "the row has " + std::to_string(text.size()) + " pixels; the title is 320 x 200 pixels");
+    }
+    for (std::size_t x = 0; x < text.size(); ++x) {
+      const char c = text[x];
+      if (c != '.' && (c < '0' || c > '3')) {
+        FailSource(source, y + 1, x + 1,
+                   std::string("'") + c + "' is not a colour of the 4-colour mode: '.' or 0 ... 3");
+      }
+      title[y * kScreenWidth + x] = static_cast<std::uint8_t>(c == '.' ? 0 : c - '0');
+    }
+  }
+  return title;
+}
+
+std::string RenderTitleGrid(const TitlePicture& title) {
+  std::string text;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    text += title[i] == 0 ? '.' : static_cast<char>('0' + (title[i] & 3));
+    if (i % kScreenWidth == kScreenWidth - 1) text += '\n';
+  }
+  return text;
+}
+
+std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source) {
+  if (source.lines.size() != static_cast<std::size_t>(kGlyphCount)) {
+    FailSource(source, 0, 0,
+               std::to_string(source.lines.size()) + " lines; the glyphs are 26 lines, one for each letter a to z");
+  }
+  std::array<std::string, kGlyphCount> glyphs;
+  for (std::size_t line = 1; line <= source.lines.size(); ++line) {
+    const std::string& text = source.lines[line - 1];
+    // The rules of the viewer's item reader, for an item that is one line.
+    std::size_t start = text.find_first_not_of(' ');
+    if (start != std::string::npos && text[start] == '"') {
+      const std::size_t close = text.find('"', start + 1);
+      if (close == std::string::npos)
+        FailSource(source, line, text.size() + 1, "the quoted glyph has no closing quote");
+      const std::size_t after = text.find_first_not_of(' ', close + 1);
+      if (after != std::string::npos) FailSource(source, line, after + 1, "text after the closing quote");
+      glyphs[line - 1] = text.substr(start + 1, close - start - 1);
+      continue;
+    }
+    const std::size_t comma = text.find(',');
+    if (comma != std::string::npos) {
+      FailSource(source, line, comma + 1, "a glyph that holds a comma must be in double quotes");
+    }
+    start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;  // an empty line is an empty glyph
+    const std::size_t last = text.find_last_not_of(' ');
+    glyphs[line - 1] = text.substr(start, last + 1 - start);
+  }
+  return glyphs;
+}
+
+std::string RenderGlyphLines(const std::array<std::string, kGlyphCount>& glyphs) {
+  std::string text;
+  for (std::string glyph : glyphs) {
+    // Bytes a line cannot hold; only a damaged glyph file has them, and kept.txt keeps that file.
+    std::replace_if(
+        glyph.begin(), glyph.end(), [](char c) { return c == '\r' || c == '\n' || c == 0 || c == 26; }, ' ');
+    std::replace(glyph.begin(), glyph.end(), '"', '\'');
+    text += GlyphItemText(glyph) + "\n";
+  }
+  return text;
+}
+
+std::uint64_t GlyphsHash(const std::array<std::string, kGlyphCount>& glyphs) {
+  // FNV-1a over the glyphs, each followed by a byte no glyph line holds.
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  auto add = [&](unsigned char c) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  };
+  for (const std::string& glyph : glyphs) {
+    for (const char c : glyph) add(static_cast<unsigned char>(c));
+    add('\n');
+  }
+  return hash;
+}
+
+void CheckGlyphs(const SourceText& source, const std::array<std::string, kGlyphCount>& glyphs) {
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    Surface surface;
+    StrokeState strokes;
+    AttachStrokeState(surface, strokes);
+    SetDisplayMode(surface, DisplayMode::Cga4);
+    try {
+      DrawStrokes(surface, strokes, glyphs[i]);
+    } catch (const Failure& failure) {
+      // The interpreter is the judge of a glyph: its code 5 is a bad source line, not a failure of pack.
+      if (failure.code() != kBadRequest) throw;
+      FailSource(source, i + 1, 0,
+                 std::string("the glyph of '") + static_cast<char>('a' + i) +
+                     "' is not a valid stroke string: " + failure.what());
+    }
+  }
+}
+}  // namespace vorn

@@ -1,0 +1,44 @@
+// The text formats of the source folder that pack reads and unpack writes (demo/README.md):
+// room maps and their legend, tile and title pictures as character grids, and the glyph lines.
+// Every parser fails with code 5 and a "file:line:column: why" message.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "data/GameFiles.h"
+#include "display/Surface.h"
+#include "tools/GameContents.h"
+#include "tools/SourceText.h"
+
+namespace vorn {
+
+// Map characters are Unicode code points (UTF-8 in the files), so a room can give each of its 192
+// cells a character of its own.
+using Legend = std::map<char32_t, std::int16_t>;
+Legend ParseLegend(const SourceText& source);
+// The legend unpack writes and the demo uses: one character for each code the viewer draws.
+std::string DefaultLegendText();
+RoomGrid ParseRoomMap(const SourceText& source, const Legend& legend);
+std::string RenderRoomMap(const RoomGrid& room, const Legend& legend);
+
+// 16 rows of 16 characters: '.' or '0' for colour 0, hex digits for the rest, up to the mode's largest.
+TileGrid ParseTileGrid(const SourceText& source, DisplayMode mode);
+std::string RenderTileGrid(const TileGrid& tile);
+// The title as 200 rows of 320 characters, '.' or '0' ... '3'.
+TitlePicture ParseTitleGrid(const SourceText& source);
+std::string RenderTitleGrid(const TitlePicture& title);
+
+// glyphs.txt: 26 lines, each an item as vorn.dat would hold it: quoted when it holds a comma or
+// starts or ends with blanks, otherwise as it stands.
+std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source);
+std::string RenderGlyphLines(const std::array<std::string, kGlyphCount>& glyphs);
+// One glyph as an item of vorn.dat or a line of glyphs.txt.
+std::string GlyphItemText(const std::string& glyph);
+std::uint64_t GlyphsHash(const std::array<std::string, kGlyphCount>& glyphs);
+// Fails with code 5 naming the line when a glyph is not a stroke string the interpreter accepts.
+void CheckGlyphs(const SourceText& source, const std::array<std::string, kGlyphCount>& glyphs);
+
+}  // namespace vorn
