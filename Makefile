@@ -4,8 +4,10 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-release
+WEB_BUILD ?= build-web
+PORT ?= 8080
 
-.PHONY: setup setup-test build run test test-asan bench fuzz clean
+.PHONY: setup setup-test build run test test-asan bench fuzz web web-serve clean
 
 setup:
 	@scripts/setup.sh run
@@ -34,8 +36,18 @@ bench: setup-test
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run-all.sh $(BENCH_BUILD)
 
+# The web page, into $(WEB_BUILD)/site: Debian's Emscripten, nothing downloaded. The native build packs
+# the demo game the page bundles.
+web: build
+	@scripts/setup.sh web
+	scripts/build-web.sh $(BUILD) $(WEB_BUILD)
+
+web-serve: web
+	@echo "Serving the page at http://127.0.0.1:$(PORT)/ (Ctrl+C ends)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/site $(PORT)
+
 fuzz: setup-test
 	fuzz/run.sh $${FUZZ_SECONDS:-60}
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(WEB_BUILD)

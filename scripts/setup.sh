@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: `setup.sh run` those the build and the window need,
-# `setup.sh test` also those the tests, the benchmarks and the fuzzers need.
+# `setup.sh web` also Emscripten for the web page, `setup.sh test` also those the tests, the
+# benchmarks and the fuzzers need.
 # As root it runs apt-get itself, otherwise through sudo (asking for the password when started from
 # a terminal); failing both it prints the one apt-get line to run and stops.
 set -euo pipefail
@@ -12,6 +13,7 @@ run_packages=(
   libsdl2-dev libpng-dev libcli11-dev zlib1g-dev libzstd-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+web_packages=(emscripten)
 test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils strace valgrind
@@ -22,8 +24,9 @@ test_packages=(
 
 case "$what" in
   run) packages=("${run_packages[@]}") ;;
+  web) packages=("${run_packages[@]}" "${web_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
 esac
 # The machine's own Node.js may come from outside Debian; Debian's is installed only when there is none.
 if [ "$what" = test ] && ! command -v npm >/dev/null 2>&1; then

@@ -54,9 +54,14 @@ constexpr PlaneSpread MakePlaneSpread() {
   PlaneSpread tables{};
   for (int p = 0; p < 4; ++p) {
     for (int v = 0; v < 256; ++v) {
-      std::array<std::uint8_t, 8> pixels{};
-      for (int i = 0; i < 8; ++i) pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(((v >> (7 - i)) & 1) << p);
-      tables[static_cast<std::size_t>(p)][static_cast<std::size_t>(v)] = std::bit_cast<std::uint64_t>(pixels);
+      // The word whose memory bytes are the eight pixels, built with shifts: the browser build's
+      // library has no std::bit_cast.
+      std::uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) {
+        const int shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+        word |= static_cast<std::uint64_t>(((v >> (7 - i)) & 1) << p) << shift;
+      }
+      tables[static_cast<std::size_t>(p)][static_cast<std::size_t>(v)] = word;
     }
   }
   return tables;

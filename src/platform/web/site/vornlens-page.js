@@ -1,0 +1,310 @@
+// The page around the viewer: one fresh instance of the program per game, the keys it is sent, the
+// enlargement of its screen, the folder picker and drop. Nothing leaves the page: the game's files
+// are read in the browser and handed to the program's in-memory file system.
+'use strict';
+
+(function () {
+  // The five data files; a folder's other files are never read.
+  const DATA_FILES = ['VORN.ROO', 'vorn.dat', 'VORN.TIT', 'VORN.EGA', 'VORN.CGA'];
+  const GAME_DIR = '/game';
+  // The picture is shown at the 4:3 aspect of the monitors the game was made for.
+  const ASPECT_WIDTH = 4;
+  const ASPECT_HEIGHT = 3;
+  // Keys the page keeps from the browser (no scrolling, no button presses, no quick find).
+  const NAMED_KEYS = new Set(['Escape', 'Enter', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
+                              'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete']);
+
+  const $ = (id) => document.getElementById(id);
+  const screen = $('screen');
+  const screenContext = screen.getContext('2d');
+  const view = $('view');
+  const viewContext = view.getContext('2d', { alpha: false });
+  const stage = $('stage');
+  const statusLine = $('status');
+  const restartButton = $('restart');
+  const folderInput = $('folder');
+  // The screen enlarged by whole factors, the first step of the enlargement.
+  const enlarged = document.createElement('canvas');
+  const enlargedContext = enlarged.getContext('2d', { alpha: false });
+
+  // What tests and the benchmarks read (window.vornlens).
+  const probe = {
+    firstPictureMs: -1,   // performance.now() at the first picture on the canvas
+    keyLatenciesMs: [],   // key event to canvas update, one per key that changed the picture
+    pictures: 0,          // pictures put on the canvas
+    ended: null,          // {status} once the current run has ended
+    game: '',
+  };
+
+  let current = null;     // the Run whose program owns the screen
+  let currentGame = null;
+
+  function setStatus(text) { statusLine.textContent = text; }
+
+  // The part of the stage the picture takes, in device pixels: 4:3, as large as fits, centred.
+  function fitPicture(width, height) {
+    let w = width;
+    let h = Math.floor(width * ASPECT_HEIGHT / ASPECT_WIDTH);
+    if (h > height) {
+      h = height;
+      w = Math.floor(height * ASPECT_WIDTH / ASPECT_HEIGHT);
+    }
+    return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: Math.max(w, 1), height: Math.max(h, 1) };
+  }
+
+  // Sharp enlargement: whole factors with nearest sampling first (every row and column equally
+  // thick), then linear filtering to the final size, which blends only the seams between them.
+  function enlarge() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(stage.clientWidth * ratio));
+    const height = Math.max(1, Math.round(stage.clientHeight * ratio));
+    if (view.width !== width || view.height !== height) {
+      view.width = width;
+      view.height = height;
+    }
+    const fit = fitPicture(width, height);
+    const scaleX = Math.max(1, Math.floor(fit.width / screen.width));
+    const scaleY = Math.max(1, Math.floor(fit.height / screen.height));
+    if (enlarged.width !== screen.width * scaleX || enlarged.height !== screen.height * scaleY) {
+      enlarged.width = screen.width * scaleX;
+      enlarged.height = screen.height * scaleY;
+    }
+    enlargedContext.imageSmoothingEnabled = false;
+    enlargedContext.drawImage(screen, 0, 0, enlarged.width, enlarged.height);
+    viewContext.fillStyle = '#000';
+    viewContext.fillRect(0, 0, width, height);
+    viewContext.imageSmoothingEnabled = true;
+    viewContext.imageSmoothingQuality = 'low';  // linear
+    viewContext.drawImage(enlarged, fit.x, fit.y, fit.width, fit.height);
+  }
+
+  // Puts a picture (RGBA bytes) on the screen canvas and shows it.
+  function show(rgba, width, height) {
+    if (screen.width !== width || screen.height !== height) {
+      screen.width = width;
+      screen.height = height;
+    }
+    screenContext.putImageData(new ImageData(rgba, width, height), 0, 0);
+    enlarge();
+    probe.pictures++;
+    if (probe.firstPictureMs < 0) probe.firstPictureMs = performance.now();
+  }
+
+  // One run of the program on one game: the side of the page that the program's instance calls
+  // (Module.vornPage). A run that is stopped is never woken again, so its instance just stays
+  // asleep until the browser collects it.
+  class Run {
+    constructor(game) {
+      this.game = game;
+      this.presses = [];
+      this.wake = null;
+      this.timer = 0;
+      this.stopped = false;
+    }
+
+    // The program's calls.
+    takePress() { return this.presses.length ? this.presses.shift() : null; }
+    dropPresses() { this.presses.length = 0; }
+    waitForInput(clockStep, wakeUp) {
+      if (this.stopped) return;
+      if (this.presses.length) {
+        wakeUp();
+        return;
+      }
+      this.wake = wakeUp;
+      // The clock counts hundredths of a second: waking sooner would show the screen the same time.
+      if (clockStep) this.timer = setTimeout(() => this.resume(), 10 - (Date.now() % 10));
+    }
+    present(rgba, width, height, keyArrival) {
+      if (this.stopped) return;
+      show(rgba, width, height);
+      if (keyArrival >= 0) probe.keyLatenciesMs.push(performance.now() - keyArrival);
+    }
+    toggleFullscreen() { toggleFullscreen(); }
+    ended(status) {
+      if (this.stopped) return;
+      this.stopped = true;
+      probe.ended = { status };
+      ended(this, status);
+    }
+
+    // The page's calls.
+    press(key, ctrlOrMeta, alt, timeStamp) {
+      if (this.stopped) return;
+      this.presses.push({ key, ctrlOrMeta, alt, timeStamp });
+      if (this.wake) this.resume();  // the program goes on from this very event handler
+    }
+    resume() {
+      clearTimeout(this.timer);
+      this.timer = 0;
+      const wakeUp = this.wake;
+      this.wake = null;
+      if (wakeUp && !this.stopped) wakeUp();
+    }
+    stop() {
+      this.stopped = true;
+      clearTimeout(this.timer);
+      this.wake = null;
+      this.presses.length = 0;
+    }
+  }
+
+  function describe(game) { return game.files ? 'the game folder \u201c' + game.name + '\u201d' : 'the demo game'; }
+
+  function ended(run, status) {
+    current = null;
+    if (status === 0) {
+      setStatus('The viewer has ended on ' + describe(run.game) + '.');
+    } else {
+      setStatus('Failure ' + status + ' on ' + describe(run.game) + (run.cause ? ': ' + run.cause : '') + '.');
+    }
+    restartButton.hidden = false;
+    restartButton.focus();
+  }
+
+  // Starts the program afresh on a game: {name} for the demo, {name, files: [{name, bytes}]} for a
+  // folder's data files.
+  function start(game) {
+    if (current) current.stop();
+    restartButton.hidden = true;
+    const run = new Run(game);
+    current = run;
+    currentGame = game;
+    probe.ended = null;
+    probe.game = game.files ? game.name : '';
+    setStatus('Running ' + describe(game) + '.');
+    const options = {
+      vornPage: run,
+      arguments: game.files ? [GAME_DIR] : [],
+      print: () => {},
+      printErr: (line) => { if (!run.stopped) run.cause = line; },
+      preRun: [(module) => {
+        if (!game.files) return;
+        module.FS.mkdir(GAME_DIR);
+        for (const file of game.files) module.FS.writeFile(GAME_DIR + '/' + file.name, file.bytes);
+      }],
+    };
+    createVornlens(options).catch((error) => {
+      if (run !== current) return;
+      current = null;
+      setStatus('The viewer could not start: ' + error);
+    });
+  }
+
+  // Keys.
+  function keepFromBrowser(event) {
+    if (event.ctrlKey || event.metaKey) return false;
+    return event.key.length === 1 || NAMED_KEYS.has(event.key);
+  }
+  document.addEventListener('keydown', (event) => {
+    if (!current) return;  // the page's own buttons have the keys then
+    if (keepFromBrowser(event)) event.preventDefault();
+    current.press(event.key, event.ctrlKey || event.metaKey, event.altKey, event.timeStamp);
+  });
+  for (const button of $('touch').querySelectorAll('button')) {
+    button.addEventListener('pointerdown', (event) => {
+      event.preventDefault();  // keeps the focus, and the keys, where they were
+      if (current) current.press(button.dataset.key, false, false, event.timeStamp);
+    });
+    button.addEventListener('click', (event) => {
+      // A click without a pointer press (keyboard activation, assistive tools).
+      if (event.detail === 0 && current) current.press(button.dataset.key, false, false, event.timeStamp);
+    });
+  }
+
+  // Full screen: the whole page, the picture as large as the screen allows.
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+  $('fullscreen').addEventListener('click', (event) => { toggleFullscreen(); event.currentTarget.blur(); });
+  new ResizeObserver(() => enlarge()).observe(stage);
+  window.addEventListener('resize', enlarge);
+
+  // Games.
+  restartButton.addEventListener('click', () => start(currentGame));
+  $('demo').addEventListener('click', (event) => { event.currentTarget.blur(); start({ name: 'demo' }); });
+
+  function isDataFile(name) {
+    const upper = name.toUpperCase();
+    return DATA_FILES.some((wanted) => wanted.toUpperCase() === upper);
+  }
+  // Reads the data files among a folder's top-level files (each {name, file}), nothing else.
+  async function startFolder(folderName, entries) {
+    const files = [];
+    for (const entry of entries) {
+      if (isDataFile(entry.name)) files.push({ name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()) });
+    }
+    start({ name: folderName, files });
+  }
+
+  folderInput.addEventListener('change', () => {
+    const picked = Array.from(folderInput.files);
+    folderInput.value = '';
+    folderInput.blur();
+    if (!picked.length) return;
+    const top = picked[0].webkitRelativePath.split('/')[0] || 'folder';
+    // Only the folder's own files: "Folder/NAME", not "Folder/sub/NAME".
+    const entries = picked.filter((file) => file.webkitRelativePath.split('/').length === 2)
+                          .map((file) => ({ name: file.name, file }));
+    startFolder(top, entries).catch((error) => setStatus('The folder could not be read: ' + error));
+  });
+
+  function readDirectory(directory) {
+    return new Promise((resolve, reject) => {
+      const reader = directory.createReader();
+      const all = [];
+      const more = () => reader.readEntries((batch) => {
+        if (!batch.length) { resolve(all); return; }
+        all.push(...batch);
+        more();
+      }, reject);
+      more();
+    });
+  }
+  const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+
+  // A dropped folder, or the files of one dropped straight.
+  async function startDropped(items, droppedFiles) {
+    const dropped = Array.from(items || []).map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
+                                          .filter(Boolean);
+    const folder = dropped.find((entry) => entry.isDirectory);
+    if (folder) {
+      const children = (await readDirectory(folder)).filter((entry) => entry.isFile);
+      const entries = [];
+      for (const child of children) {
+        if (isDataFile(child.name)) entries.push({ name: child.name, file: await fileOf(child) });
+      }
+      await startFolder(folder.name, entries);
+      return;
+    }
+    const files = Array.from(droppedFiles || []);
+    if (files.length) await startFolder('dropped files', files.map((file) => ({ name: file.name, file })));
+  }
+  const dropHint = $('drop-hint');
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+    stage.classList.add('dropping');
+    dropHint.hidden = false;
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget) return;
+    stage.classList.remove('dropping');
+    dropHint.hidden = true;
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    stage.classList.remove('dropping');
+    dropHint.hidden = true;
+    const items = event.dataTransfer && event.dataTransfer.items;
+    const files = event.dataTransfer && event.dataTransfer.files;
+    startDropped(items, files).catch((error) => setStatus('The dropped folder could not be read: ' + error));
+  });
+
+  window.vornlens = { probe, show, start };
+  start({ name: 'demo' });
+})();

@@ -1,0 +1,117 @@
+// The page on the bundled demo game, screen by screen against `vornlens-tool replay` of the same
+// keys, pixel for pixel: title, mode choice, rooms in both modes with both switches, the wrap
+// around, keys typed fast, the keypad arrows, the exit screen.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import * as lib from './lib.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await lib.serve(lib.SITE);
+  browser = await lib.launchBrowser();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+const repeat = (key, n) => Array(n).fill(key).join(',');
+
+// The title's prompt rotates every 0.2 s and the mode choice's dots blink every 0.0625 s: the page
+// shows one of their phases, each a replay that lets that much time pass.
+const TITLE = ['', 'wait:0.21', 'wait:0.42'];
+const MODE_CHOICE = ['a', 'a,wait:0.07', 'a,wait:0.14'];
+
+async function press(page, keys) {
+  for (const key of keys) await page.keyboard.press(key);
+}
+
+test('title, mode choice and the rooms of both modes with both switches', async () => {
+  for (const [choice, mode] of [['1', '16 colours'], ['2', '4 colours']]) {
+    const page = await lib.openPage(browser, server.origin + '/');
+    await lib.expectScreen(page, TITLE, 'title');
+    await press(page, ['ArrowDown']);  // an extended key ends the title too
+    await lib.expectScreen(page, MODE_CHOICE, 'mode choice');
+    await press(page, ['3', 'Enter', choice]);  // dropped, dropped, chosen
+    const keys = ['down', choice];
+    await lib.expectScreen(page, [keys.join(',')], `room 1 in ${mode}`);
+    const steps = [['ArrowRight', 'right'], ['1', '1'], ['ArrowRight', 'right'], ['2', '2'], ['ArrowLeft', 'left'],
+                   ['1', '1'], ['ArrowUp', 'up'], ['ArrowDown', 'down'], ['2', '2']];
+    for (const [key, name] of steps) {
+      await press(page, [key]);
+      keys.push(name);
+      await lib.expectScreen(page, [keys.join(',')], `${keys.join(',')} in ${mode}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+test('the rooms wrap around both ways', async () => {
+  const page = await lib.openPage(browser, server.origin + '/');
+  await press(page, ['a', '1', 'ArrowLeft']);
+  await lib.expectScreen(page, ['a,1,left'], 'room 25 before room 1');
+  await press(page, ['ArrowRight']);
+  await lib.expectScreen(page, ['a,1,left,right'], 'room 1 after room 25');
+  await page.close();
+});
+
+test('keys typed fast are all taken, in order', async () => {
+  const page = await lib.openPage(browser, server.origin + '/');
+  // Sent from the page itself in one go, faster than any typist: each keydown wakes the viewer.
+  const names = ['x', '2', ...Array(12).fill('ArrowRight'), '1', ...Array(5).fill('ArrowLeft'), '2', '1'];
+  await page.evaluate((keys) => {
+    for (const key of keys) document.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true }));
+  }, names);
+  const expected = ['x', '2', repeat('right', 12), '1', repeat('left', 5), '2', '1'].join(',');
+  await lib.expectScreen(page, [expected], 'after the fast keys');
+  await page.close();
+});
+
+test('the keypad arrows step the rooms as the arrows do', async () => {
+  const page = await lib.openPage(browser, server.origin + '/');
+  await press(page, ['a', '1']);
+  // With Num Lock off the keypad's 6, 2, 4 and 8 are arrows; with it on they type digits.
+  const keypad = [['ArrowRight', 'Numpad6'], ['ArrowRight', 'Numpad6'], ['ArrowDown', 'Numpad2'],
+                  ['ArrowLeft', 'Numpad4'], ['ArrowUp', 'Numpad8'], ['ArrowUp', 'Numpad8'], ['ArrowUp', 'Numpad8']];
+  await page.evaluate((keys) => {
+    for (const [key, code] of keys) {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key, code, location: 3, cancelable: true }));
+    }
+  }, keypad);
+  await lib.expectScreen(page, ['a,1,right,right,down,left,up,up,up'], 'after the keypad arrows');
+  await page.close();
+});
+
+test('arrows, space and the other keys the viewer takes do not reach the browser', async () => {
+  const page = await lib.openPage(browser, server.origin + '/');
+  const prevented = await page.evaluate(() => ['ArrowDown', 'ArrowUp', ' ', 'PageDown', 'Tab', 'Backspace', '/'].map((key) => {
+    const event = new KeyboardEvent('keydown', { key, cancelable: true });
+    document.dispatchEvent(event);
+    return event.defaultPrevented;
+  }));
+  assert.deepEqual(prevented, [true, true, true, true, true, true, true]);
+  // Shortcuts with Ctrl stay the browser's.
+  const shortcut = await page.evaluate(() => {
+    const event = new KeyboardEvent('keydown', { key: 'r', ctrlKey: true, cancelable: true });
+    document.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(shortcut, false);
+  await page.close();
+});
+
+test('Esc on the mode choice and in a room ends on the exit screen', async () => {
+  for (const keys of [['a', 'Escape'], ['a', '2', 'ArrowRight', 'Escape']]) {
+    const page = await lib.openPage(browser, server.origin + '/');
+    await press(page, keys);
+    await page.waitForFunction(() => window.vornlens.probe.ended, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 0);
+    assert.match(await page.$eval('#status', (e) => e.textContent), /ended/);
+    assert.equal(await page.$eval('#restart', (e) => e.hidden), false, 'the page offers to start again');
+    await page.click('#restart');
+    await lib.expectScreen(page, TITLE, 'title after starting again');
+    await page.close();
+  }
+});
