@@ -16,6 +16,7 @@
 
 #include "data/Files.h"
 #include "display/Failure.h"
+#include "display/TextPicture.h"
 #include "tools/FileAccess.h"
 
 namespace vorn {
@@ -176,6 +177,17 @@ IndexedImage DecodePgm(std::FILE* file, const fs::path& path) {
 
 IndexedImage PageImage(const PageColours& page) {
   return {kScreenWidth, kScreenHeight, {page.begin(), page.end()}};
+}
+
+ScreenImage CaptureScreen(const Surface& surface) {
+  if (!IsGraphicsMode(surface.mode)) {
+    const auto picture = std::make_unique<TextPicture>();
+    DrawTextPicture(surface, *picture);
+    return {{kTextPictureWidth, kTextPictureHeight, {picture->begin(), picture->end()}}, DisplayMode::Ega16};
+  }
+  const auto page = std::make_unique<PageColours>();
+  ShownPageColours(surface, *page);
+  return {PageImage(*page), surface.mode};
 }
 
 IndexedImage ScaleImage(const IndexedImage& image, int factor) {

@@ -36,6 +36,13 @@ struct IndexedImage {
 inline constexpr std::size_t kLargestImagePixels = std::size_t{1} << 26;
 
 IndexedImage PageImage(const PageColours& page);
+// What the user sees on the surface, with the palette it is shown in: the shown page in a graphics
+// mode, the text screen's picture (640 x 400, TextPicture.h) in Text80.
+struct ScreenImage {
+  IndexedImage image;
+  DisplayMode paletteMode = DisplayMode::Ega16;
+};
+ScreenImage CaptureScreen(const Surface& surface);
 // Each pixel becomes a factor x factor square.
 IndexedImage ScaleImage(const IndexedImage& image, int factor);
 // The PNG palette holds the first 4 entries of `palette` when every colour number is below 4 (the

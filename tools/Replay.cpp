@@ -1,5 +1,6 @@
-// vornlens-tool replay: the viewer's whole flow on the headless platform, with the shown page
-// written as an image when the key script is used up.
+// vornlens-tool replay: the viewer's whole flow on the headless platform, with the screen written
+// as an image when the key script is used up, or when the flow ends first on its exit or failure
+// screen.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -13,15 +14,6 @@
 #include "viewer/Flow.h"
 
 namespace vorn {
-namespace {
-
-// The page as the user saw it when the script ran out, with the mode that gives its colours.
-struct ShownPage {
-  PageColours colours{};
-  DisplayMode mode = DisplayMode::Cga4;
-};
-
-}  // namespace
 
 int RunReplay(const ReplayOptions& options) {
   std::vector<ScriptStep> script;
@@ -39,20 +31,22 @@ int RunReplay(const ReplayOptions& options) {
 
   // Captured inside the poll, written once the flow has ended: a fault of the image file is the
   // tool's, not the viewer's, and must not show the viewer's failure screen.
-  std::unique_ptr<ShownPage> shown;
+  std::unique_ptr<ScreenImage> shown;
   platform.onScriptDone = [&](const Surface& now) {
-    shown = std::make_unique<ShownPage>();
-    ShownPageColours(now, shown->colours);
-    shown->mode = now.mode;
+    shown = std::make_unique<ScreenImage>(CaptureScreen(now));
     terminal.muted = true;
   };
 
-  const int status = RunViewer(surface, platform, platform, options.game);
+  int status = RunViewer(surface, platform, platform, options.game);
   surface.hooks = {};
-  if (!shown) return status;
   // The run ended when the script did; what the flow does on its way out does not change that.
-  WriteImage(options.out, PageImage(shown->colours), ModePalette(shown->mode), options.format);
-  return 0;
+  if (shown) {
+    status = 0;
+  } else {
+    shown = std::make_unique<ScreenImage>(CaptureScreen(surface));
+  }
+  WriteImage(options.out, shown->image, ModePalette(shown->paletteMode), options.format);
+  return status;
 }
 
 }  // namespace vorn

@@ -55,6 +55,29 @@ void DrawCharacterCell(Surface& surface, unsigned char c, int row, int column) {
   }
 }
 
+// The teletype's line break in Text80: to column 1 of the next row, scrolling on the last row.
+void BreakTextLine(Surface& surface) {
+  surface.textColumn = 1;
+  if (surface.textRow < kTextRows) {
+    ++surface.textRow;
+    return;
+  }
+  auto& cells = surface.textCells;
+  std::copy(cells.begin() + kTextColumns, cells.end(), cells.begin());
+  std::fill(cells.end() - kTextColumns, cells.end(), kBlankCell);
+}
+
+void PrintTextLine(Surface& surface, std::string_view text) {
+  for (const char c : text) {
+    if (surface.textColumn > kTextColumns) BreakTextLine(surface);
+    const auto at = static_cast<std::size_t>((surface.textRow - 1) * kTextColumns + surface.textColumn - 1);
+    surface.textCells[at] = static_cast<std::uint8_t>(c);
+    ++surface.textColumn;
+  }
+  BreakTextLine(surface);
+  Touch(surface);
+}
+
 }  // namespace
 
 int LargestColour(DisplayMode mode) { return mode == DisplayMode::Ega16 ? 15 : 3; }
@@ -83,6 +106,7 @@ void SetDisplayMode(Surface& surface, DisplayMode mode, int drawPage, int shownP
   surface.shownPage = shownPage;
   surface.cgaMemory.fill(0);
   for (auto& page : surface.egaPages) page.fill(0);
+  surface.textCells = BlankTextCells();
   ResetPen(surface);
   Touch(surface);
   if (surface.hooks.modeChanged) surface.hooks.modeChanged(mode);
@@ -100,6 +124,8 @@ void ClearScreen(Surface& surface) {
   if (!IsGraphicsMode(surface.mode)) {
     surface.textRow = 1;
     surface.textColumn = 1;
+    surface.textCells = BlankTextCells();
+    Touch(surface);
     if (surface.hooks.clearTerminal) surface.hooks.clearTerminal();
     return;
   }
@@ -127,9 +153,8 @@ void SetTextCursor(Surface& surface, int row, int column) {
 
 void PrintLine(Surface& surface, std::string_view text) {
   if (!IsGraphicsMode(surface.mode)) {
+    PrintTextLine(surface, text);
     if (surface.hooks.terminalLine) surface.hooks.terminalLine(text);
-    surface.textColumn = 1;
-    surface.textRow = std::min(surface.textRow + 1, 25);
     return;
   }
   // Text that runs past the row's end goes on at the start of the next row, as the BIOS wraps it;

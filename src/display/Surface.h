@@ -8,8 +8,9 @@
 // - `version` grows whenever a page or the mode changes, so a platform presents only when it did.
 // - Mode switches and graphics clears run `hooks.resetStrokeState`, which the stroke interpreter's
 //   owner installs: the surface resets the scale without knowing the interpreter.
-// - In Text80, `PrintLine` hands each line to `hooks.terminalLine` (the terminal the program was
-//   started from); `ClearScreen` calls `hooks.clearTerminal`.
+// - In Text80, `PrintLine` writes its characters into `textCells` and hands the line to
+//   `hooks.terminalLine` (the terminal the program was started from); `ClearScreen` blanks the
+//   cells and calls `hooks.clearTerminal`. Front ends with a window show the cells (TextPicture.h).
 #pragma once
 
 #include <array>
@@ -51,6 +52,17 @@ struct Rgb {
 
 using PageColours = std::array<std::uint8_t, kScreenPixels>;  // one colour number per pixel
 
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+// The Text80 screen: one code page 437 byte per character cell, row-major from the top left.
+using TextCells = std::array<std::uint8_t, kTextColumns * kTextRows>;
+inline constexpr std::uint8_t kBlankCell = ' ';
+constexpr TextCells BlankTextCells() {
+  TextCells cells{};
+  cells.fill(kBlankCell);
+  return cells;
+}
+
 struct Surface {
   DisplayMode mode = DisplayMode::Text80;
   int drawPage = 0;
@@ -59,6 +71,8 @@ struct Surface {
   std::array<std::uint8_t, kCgaMemorySize> cgaMemory{};
   // The Ega16 pages, one colour number 0 ... 15 per pixel, row-major.
   std::array<PageColours, 2> egaPages{};
+  // The 80 x 25 text screen; blanks after every mode switch and every clear in Text80.
+  TextCells textCells = BlankTextCells();
   Pen pen;
   int textRow = 1;
   int textColumn = 1;
@@ -74,6 +88,9 @@ void CopyPage(Surface& surface, int fromPage, int toPage);  // Ega16 only, else 
 
 // Character-cell text (8 x 8 cells of code page 437 in the graphics modes, lines in Text80).
 void SetTextCursor(Surface& surface, int row, int column);  // code 5 outside the grid
+// In Text80 the characters go into the cells from the text cursor on, as the PC's teletype output
+// puts them: past column 80 on the next row, and a line break on row 25 scrolls the screen up one
+// row (the top row is lost, the bottom one blank) with the cursor staying on row 25.
 void PrintLine(Surface& surface, std::string_view text);
 
 // Colours.

@@ -110,6 +110,9 @@ const BadInputCase kCases[] = {
      "a", Screen::Picture, 0},
 };
 
+// "P5\n640 400\n255\n" and a byte per pixel.
+constexpr std::size_t kTextPictureFileSize = 15u + 640u * 400u;
+
 class BadInputTest : public ::testing::TestWithParam<BadInputCase> {};
 
 TEST_P(BadInputTest, ShowsTheRightScreenAndStatus) {
@@ -129,11 +132,11 @@ TEST_P(BadInputTest, ShowsTheRightScreenAndStatus) {
       break;
     case Screen::MissingFile:
       EXPECT_EQ(result.output, MissingFileScreenText());
-      EXPECT_FALSE(fs::exists(picture));
+      EXPECT_EQ(ReadBytes(picture).size(), kTextPictureFileSize) << "the text screen's picture";
       break;
     case Screen::Failure:
       EXPECT_EQ(result.output, FailureScreenText(c.status));
-      EXPECT_FALSE(fs::exists(picture));
+      EXPECT_EQ(ReadBytes(picture).size(), kTextPictureFileSize) << "the text screen's picture";
       break;
   }
 }

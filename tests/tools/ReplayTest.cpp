@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "display/Cp437Font8x16.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
+#include "tools/ImageFile.h"
 #include "tools/ViewerRun.h"
 #include "viewer/Flow.h"
 #include "viewer/Viewer.h"
@@ -19,6 +21,36 @@ using test::RunCommand;
 using test::ScratchDir;
 
 const std::string kPgmHeader = "P5\n320 200\n255\n";
+
+// The text a 640 x 400 text screen picture shows: each 8 x 16 cell read back as the printable
+// character of that shape, a line per row up to the last row that is not blank.
+std::string TextOfPicture(const IndexedImage& picture) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 25; ++r) {
+    std::string row;
+    for (int k = 0; k < 80; ++k) {
+      char shown = '?';
+      for (int c = ' '; c <= '~' && shown == '?'; ++c) {
+        bool same = true;
+        for (int y = 0; y < 16 && same; ++y) {
+          const std::uint8_t bits = kCp437Font8x16[static_cast<std::size_t>(16 * c + y)];
+          for (int x = 0; x < 8 && same; ++x) {
+            const std::uint8_t colour = picture.pixels[static_cast<std::size_t>((16 * r + y) * 640 + 8 * k + x)];
+            same = colour == ((bits & (0x80 >> x)) ? 7 : 0);
+          }
+        }
+        if (same) shown = static_cast<char>(c);
+      }
+      row += shown;
+    }
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  return text;
+}
 
 class ReplayTest : public ::testing::Test {
  protected:
@@ -60,7 +92,7 @@ TEST_F(ReplayTest, WritesAnIndexedPng) {
             (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
 }
 
-TEST_F(ReplayTest, AFlowThatEndsFirstPrintsItsScreenAndWritesNoImage) {
+TEST_F(ReplayTest, AFlowThatEndsFirstPrintsItsScreenAndWritesItsTextPicture) {
   struct Case {
     const char* name;
     const char* removed;  // data file taken away first, or null
@@ -83,7 +115,10 @@ TEST_F(ReplayTest, AFlowThatEndsFirstPrintsItsScreenAndWritesNoImage) {
                                    "' --keys '" + c.keys + "' --out '" + (fresh / "shot.png").string() + "'");
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.output, c.screen);
-    EXPECT_FALSE(std::filesystem::exists(fresh / "shot.png"));
+    const IndexedImage shot = ReadImage(fresh / "shot.png");
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 400);
+    EXPECT_EQ(TextOfPicture(shot), c.screen);
   }
 }
 
