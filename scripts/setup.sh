@@ -18,7 +18,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils strace valgrind
   time procps
-  tiled emscripten chromium
+  tiled zstd emscripten chromium
   lintian desktop-file-utils man-db fakeroot dpkg-dev file
 )
 

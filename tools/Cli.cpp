@@ -111,6 +111,14 @@ int RunToolCommandLine(int argc, char** argv) {
   CLI::App* unpackCommand = app.add_subcommand("unpack", "Turn a game directory back into editable sources");
   unpackCommand->add_option("GAME_DIR", unpack.game, "Game directory")->required()->check(CLI::ExistingDirectory);
   unpackCommand->add_option("OUT_DIR", unpack.out, "Folder for the sources")->required();
+  std::string unpackRooms = "txt";
+  unpackCommand->add_option("--rooms", unpackRooms, "Rooms as txt (legend characters) or tmx (Tiled maps)")
+      ->transform(OneOf({"txt", "tmx"}))
+      ->option_text("txt|tmx");
+  std::string unpackTiles = "txt";
+  unpackCommand->add_option("--tiles", unpackTiles, "Tiles as txt (hex digits) or png (indexed, the mode's palette)")
+      ->transform(OneOf({"txt", "png"}))
+      ->option_text("txt|png");
 
   try {
     app.parse(argc, argv);
@@ -128,6 +136,8 @@ int RunToolCommandLine(int argc, char** argv) {
   draw.mode = ModeOf(drawWords, draw.mode);
   exportOptions.format = FormatOf(exportWords);
   exportOptions.mode = ModeOf(exportWords, exportOptions.mode);
+  unpack.roomsAsTiledMaps = unpackRooms == "tmx";
+  unpack.tilesAsPng = unpackTiles == "png";
 
   try {
     if (replayCommand->parsed()) return RunReplay(replay);

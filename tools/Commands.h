@@ -49,6 +49,8 @@ int RunPack(const PackOptions& options);
 struct UnpackOptions {
   std::filesystem::path game;
   std::filesystem::path out;
+  bool roomsAsTiledMaps = false;  // rooms/room-NN.tmx and their tileset instead of legend maps
+  bool tilesAsPng = false;        // tiles/*/record-NN.png instead of hex-digit text
 };
 int RunUnpack(const UnpackOptions& options);
 

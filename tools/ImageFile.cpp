@@ -59,12 +59,13 @@ std::vector<std::uint8_t> EncodePgm(const IndexedImage& image) {
   return bytes;
 }
 
-std::vector<std::uint8_t> EncodePng(const IndexedImage& image, std::span<const Rgb, 16> palette) {
+std::vector<std::uint8_t> EncodePng(const IndexedImage& image, std::span<const Rgb, 16> palette, std::size_t paletteEntries) {
   const std::uint8_t largest = *std::max_element(image.pixels.begin(), image.pixels.end());
   if (largest >= palette.size()) {
     Fail(kBadRequest, "colour number " + std::to_string(largest) + " has no palette entry");
   }
-  const std::size_t entries = largest < 4 ? 4 : palette.size();
+  const std::size_t entries = paletteEntries != 0 ? std::min(paletteEntries, palette.size()) : largest < 4 ? 4 : palette.size();
+  if (largest >= entries) Fail(kBadRequest, "colour number " + std::to_string(largest) + " has no palette entry");
   std::array<std::uint8_t, 3 * 16> colourMap{};
   for (std::size_t i = 0; i < entries; ++i) {
     colourMap[3 * i] = palette[i].r;
@@ -214,9 +215,10 @@ IndexedImage ScaleImage(const IndexedImage& image, int factor) {
 }
 
 void WriteImage(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
-                ImageFormat format) {
+                ImageFormat format, std::size_t paletteEntries) {
   CheckImage(image);
-  const std::vector<std::uint8_t> bytes = format == ImageFormat::Pgm ? EncodePgm(image) : EncodePng(image, palette);
+  const std::vector<std::uint8_t> bytes =
+      format == ImageFormat::Pgm ? EncodePgm(image) : EncodePng(image, palette, paletteEntries);
   WriteFileAtomically(path, bytes);
 }
 

@@ -46,9 +46,10 @@ ScreenImage CaptureScreen(const Surface& surface);
 // Each pixel becomes a factor x factor square.
 IndexedImage ScaleImage(const IndexedImage& image, int factor);
 // The PNG palette holds the first 4 entries of `palette` when every colour number is below 4 (the
-// Cga4 colours; an Ega16 picture of colours 0 ... 3 shows the same), else all 16.
+// Cga4 colours; an Ega16 picture of colours 0 ... 3 shows the same), else all 16; `paletteEntries`
+// other than 0 fixes the count (16 for a tile of the 16-colour mode, whatever colours it uses).
 void WriteImage(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
-                ImageFormat format);
+                ImageFormat format, std::size_t paletteEntries = 0);
 // Reads an indexed PNG (palette indices kept, the palette's colours ignored) or a P5 PGM (values
 // kept); for tests and the pack tool.
 IndexedImage ReadImage(const std::filesystem::path& path);

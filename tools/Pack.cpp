@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "display/Failure.h"
@@ -14,6 +15,8 @@
 #include "tools/GameContents.h"
 #include "tools/SourceFormats.h"
 #include "tools/ImageFile.h"
+#include "tools/TileImages.h"
+#include "tools/TiledMaps.h"
 
 namespace vorn {
 namespace {
@@ -39,33 +42,30 @@ fs::path FindPicture(const fs::path& directory, const std::string& stem, std::st
   return hasText ? text : png;
 }
 
-IndexedImage ReadPng(const fs::path& path, int width, int height, int largest) {
-  IndexedImage image = ReadImage(path);
-  if (image.width != width || image.height != height) {
-    Fail(kBadRequest, path.string() + ": the picture is " + std::to_string(image.width) + " x " +
-                          std::to_string(image.height) + " pixels; it must be " + std::to_string(width) + " x " +
-                          std::to_string(height));
-  }
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    if (image.pixels[i] > largest) {
-      Fail(kBadRequest, path.string() + ": pixel (" + std::to_string(i % static_cast<std::size_t>(width)) + "," +
-                            std::to_string(i / static_cast<std::size_t>(width)) + ") has colour " +
-                            std::to_string(image.pixels[i]) + ", above " + std::to_string(largest) +
-                            ", the largest of the mode");
-    }
-  }
-  return image;
-}
-
+// room-NN.txt (legend characters) or room-NN.tmx (a Tiled map); a room may not have both.
 void ReadRooms(const fs::path& source, GameContents& contents) {
   const fs::path rooms = source / "rooms";
-  RequireFile(rooms / "legend.txt", "the characters of the room maps");
-  const Legend legend = ParseLegend(ReadSource(rooms / "legend.txt"));
+  std::optional<Legend> legend;
   for (int room = 1; room <= kRoomCount; ++room) {
-    char name[32];
-    std::snprintf(name, sizeof name, "room-%02d.txt", room);
-    RequireFile(rooms / name, "room " + std::to_string(room));
-    contents.rooms[static_cast<std::size_t>(room - 1)] = ParseRoomMap(ReadSource(rooms / name), legend);
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "room-%02d", room);
+    const fs::path text = rooms / (std::string(stem) + ".txt");
+    const fs::path map = rooms / (std::string(stem) + ".tmx");
+    const bool hasMap = fs::is_regular_file(map);
+    RoomGrid& grid = contents.rooms[static_cast<std::size_t>(room - 1)];
+    if (hasMap && fs::exists(fs::symlink_status(text))) {
+      Fail(kBadRequest, text.string() + " and " + map.string() + ": two maps of room " + std::to_string(room) + "; keep one");
+    }
+    if (hasMap) {
+      grid = ReadRoomTmx(map, room);
+      continue;
+    }
+    if (!fs::is_regular_file(text)) Fail(kFileNotFound, text.string() + ": missing (room " + std::to_string(room) + ", or " + stem + ".tmx)");
+    if (!legend) {
+      RequireFile(rooms / "legend.txt", "the characters of the room maps");
+      legend = ParseLegend(ReadSource(rooms / "legend.txt"));
+    }
+    grid = ParseRoomMap(ReadSource(text), *legend);
   }
 }
 
@@ -101,7 +101,7 @@ void ReadTiles(const fs::path& directory, DisplayMode mode, TileSheet& sheet) {
     if (path.extension() == ".txt") {
       sheet.tiles[*record] = ParseTileGrid(ReadSource(path), mode);
     } else {
-      const IndexedImage image = ReadPng(path, kTileSize, kTileSize, LargestColour(mode));
+      const IndexedImage image = ReadImageByColour(path, mode, kTileSize, kTileSize);
       std::copy(image.pixels.begin(), image.pixels.end(), sheet.tiles[*record].begin());
     }
   }
@@ -113,7 +113,7 @@ void ReadTitle(const fs::path& source, TitlePicture& title) {
     title = ParseTitleGrid(ReadSource(path));
     return;
   }
-  const IndexedImage image = ReadPng(path, kScreenWidth, kScreenHeight, LargestColour(DisplayMode::Cga4));
+  const IndexedImage image = ReadImageByColour(path, DisplayMode::Cga4, kScreenWidth, kScreenHeight);
   std::copy(image.pixels.begin(), image.pixels.end(), title.begin());
 }
 

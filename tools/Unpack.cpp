@@ -12,6 +12,7 @@
 #include "tools/GameContents.h"
 #include "tools/SourceFormats.h"
 #include "tools/ImageFile.h"
+#include "tools/TiledMaps.h"
 
 namespace vorn {
 namespace {
@@ -31,9 +32,15 @@ std::string RecordName(int record, std::string_view extension) {
 }
 
 // Reads one game file into `contents` and what kept.txt needs for it.
-void UnpackGameFile(const fs::path& game, const GameFileLayout& layout, GameContents& contents, Kept& kept) {
+// The 16-colour sheet's memory image is kept in `egaSheet` for the pictures of the Tiled tileset.
+void UnpackGameFile(const fs::path& game, const GameFileLayout& layout, GameContents& contents, Kept& kept,
+                    std::vector<std::uint8_t>& egaSheet) {
   const fs::path path = FindDataFile(game, layout.name);
   const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  if (layout.kind == GameFileKind::EgaTiles) {
+    const auto image = MemoryImageBytes(bytes, ReadMemoryImageHeader(bytes, path.string()), path.string());
+    egaSheet.assign(image.begin(), image.end());
+  }
   if (layout.kind == GameFileKind::Glyphs) {
     // The sources hold the glyphs as glyphs.txt shows them; kept.txt is made against those.
     const auto items = ReadGlyphItems(game, layout.name);
@@ -45,16 +52,51 @@ void UnpackGameFile(const fs::path& game, const GameFileLayout& layout, GameCont
   if (!IsNothingKept(file)) kept.files[std::string(layout.name)] = std::move(file);
 }
 
-void WriteTiles(const fs::path& out, std::string_view folder, DisplayMode mode, const TileSheet& sheet) {
+void WriteTiles(const fs::path& out, std::string_view folder, DisplayMode mode, const TileSheet& sheet, bool asPng) {
   const fs::path tiles = out / "tiles" / folder;
   const fs::path previews = out / "preview" / ("tiles-" + std::string(folder));
   MakeDirectory(tiles);
   MakeDirectory(previews);
   for (const auto& [record, tile] : sheet.tiles) {
-    WriteFileText(tiles / RecordName(record, ".txt"), RenderTileGrid(tile));
     const IndexedImage image{kTileSize, kTileSize, {tile.begin(), tile.end()}};
+    if (asPng) {
+      // The whole palette in colour-number order, whatever colours the tile uses.
+      WriteImage(tiles / RecordName(record, ".png"), image, ModePalette(mode), ImageFormat::Png,
+                 static_cast<std::size_t>(LargestColour(mode) + 1));
+    } else {
+      WriteFileText(tiles / RecordName(record, ".txt"), RenderTileGrid(tile));
+    }
     // Eight times the size: a 16 x 16 picture is too small to look at.
     WriteImage(previews / RecordName(record, ".png"), ScaleImage(image, 8), ModePalette(mode), ImageFormat::Png);
+  }
+}
+
+void WriteLegendMaps(const fs::path& rooms, const GameContents& contents) {
+  const std::string legendText = DefaultLegendText();
+  WriteFileText(rooms / "legend.txt", legendText);
+  const Legend legend = ParseLegend(SplitSourceText("legend.txt", legendText));
+  for (int room = 1; room <= kRoomCount; ++room) {
+    char name[32];
+    std::snprintf(name, sizeof name, "room-%02d.txt", room);
+    WriteFileText(rooms / name, RenderRoomMap(contents.rooms[static_cast<std::size_t>(room - 1)], legend));
+  }
+}
+
+// The maps, their tileset and its picture, drawn from the 16-colour sheet that was read (or, when
+// VORN.EGA could not be read, the blank one pack would write).
+void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::vector<std::uint8_t> egaSheet) {
+  if (egaSheet.empty()) {
+    const BuiltFile blank = BuildGameFile(GameFileKind::EgaTiles, contents, {});
+    egaSheet.assign(blank.bytes.begin() + kMemoryImageHeaderSize, blank.bytes.end());
+  }
+  const Tileset tileset = MakeTileset(contents.rooms);
+  const IndexedImage picture = DrawTilesetImage(tileset, egaSheet);
+  WriteImage(rooms / kTilesetImageName, picture, ModePalette(DisplayMode::Ega16), ImageFormat::Png, 16);
+  WriteFileText(rooms / kTilesetFileName, RenderTilesetXml(tileset, picture));
+  for (int room = 1; room <= kRoomCount; ++room) {
+    char name[32];
+    std::snprintf(name, sizeof name, "room-%02d.tmx", room);
+    WriteFileText(rooms / name, RenderRoomTmx(room, contents.rooms[static_cast<std::size_t>(room - 1)], tileset));
   }
 }
 
@@ -70,11 +112,12 @@ int RunUnpack(const UnpackOptions& options) {
   GameContents contents;
   Kept kept;
   std::array<bool, GameFileTable.size()> read{};
+  std::vector<std::uint8_t> egaSheet;
   int failed = 0;
   for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
     const GameFileLayout& layout = GameFileTable[i];
     try {
-      UnpackGameFile(options.game, layout, contents, kept);
+      UnpackGameFile(options.game, layout, contents, kept, egaSheet);
       read[i] = true;
     } catch (const Failure& failure) {
       // Reporting every unreadable file, not only the first, is what unpack is for.
@@ -87,23 +130,19 @@ int RunUnpack(const UnpackOptions& options) {
   for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
     if (!read[i]) continue;
     switch (GameFileTable[i].kind) {
-      case GameFileKind::Rooms: {
+      case GameFileKind::Rooms:
         MakeDirectory(out / "rooms");
-        const std::string legendText = DefaultLegendText();
-        WriteFileText(out / "rooms" / "legend.txt", legendText);
-        const Legend legend = ParseLegend(SplitSourceText("legend.txt", legendText));
-        for (int room = 1; room <= kRoomCount; ++room) {
-          char name[32];
-          std::snprintf(name, sizeof name, "room-%02d.txt", room);
-          WriteFileText(out / "rooms" / name, RenderRoomMap(contents.rooms[static_cast<std::size_t>(room - 1)], legend));
+        if (options.roomsAsTiledMaps) {
+          WriteTiledMaps(out / "rooms", contents, egaSheet);
+        } else {
+          WriteLegendMaps(out / "rooms", contents);
         }
         break;
-      }
       case GameFileKind::EgaTiles:
-        WriteTiles(out, "ega", DisplayMode::Ega16, contents.egaTiles);
+        WriteTiles(out, "ega", DisplayMode::Ega16, contents.egaTiles, options.tilesAsPng);
         break;
       case GameFileKind::CgaTiles:
-        WriteTiles(out, "cga", DisplayMode::Cga4, contents.cgaTiles);
+        WriteTiles(out, "cga", DisplayMode::Cga4, contents.cgaTiles, options.tilesAsPng);
         break;
       case GameFileKind::Title:
         WriteImage(out / "title.png", IndexedImage{kScreenWidth, kScreenHeight, {contents.title.begin(), contents.title.end()}},

@@ -53,11 +53,7 @@ constexpr std::array<TileCodeEntry, 12> TileCodeTable{{
     {Tile(0), Tile(0)},            // 12
 }};
 
-struct Marker {
-  int record;
-  int column;
-  int row;
-};
+using Marker = RoomMarkerPlace;
 struct RoomMarkers {
   std::array<Marker, 3> markers;
   int count;
@@ -103,7 +99,7 @@ CellChoice ChooseCell(const ViewerState& state, std::int16_t code) {
   const TileCodeEntry& entry = TileCodeTable[static_cast<std::size_t>(code - 1)];
   bool on = false;
   if (code == 1) {
-    on = IsRoom(state.room) && RoomWallStyles[static_cast<std::size_t>(state.room - 1)] == '1';
+    on = UsesSecondWallStyle(state.room);
   } else if (code == 8) {
     on = state.showHiddenWalls == 1;
   } else if (code == 9) {
@@ -147,7 +143,11 @@ void PrepareRoomView(Viewer& viewer, std::string_view tileFileName) {
   view.sheet.fill(0);
   view.sheetLength = 0;
   view.sheetLength = LoadMemoryImage(viewer.files, tileFileName, view.sheet, 0);
+  BuildRoomOverlays(viewer);
+}
 
+void BuildRoomOverlays(Viewer& viewer) {
+  RoomView& view = viewer.roomView;
   Surface& surface = viewer.surface;
   ClearScreen(surface);
   DrawFrame(surface, 0, 0, 15, 15, 1);
@@ -164,13 +164,27 @@ RoomGrid ReadRoom(FileTable& files, int room) {
   return RoomCodes(block);
 }
 
+bool UsesSecondWallStyle(int room) {
+  return IsRoom(room) && RoomWallStyles[static_cast<std::size_t>(room - 1)] == '1';
+}
+
+std::span<const RoomMarkerPlace> MarkersOfRoom(int room) {
+  if (!IsRoom(room)) return {};
+  const RoomMarkers& row = RoomMarkerTable[static_cast<std::size_t>(room - 1)];
+  return std::span<const RoomMarkerPlace>(row.markers).first(static_cast<std::size_t>(row.count));
+}
+
+void DrawCell(Viewer& viewer, int x, int y, std::int16_t code) {
+  PutCell(viewer, x, y, ChooseCell(viewer.state, code));
+}
+
 void DrawRoom(Viewer& viewer) {
   const ViewerState& state = viewer.state;
   const RoomGrid grid = ReadRoom(viewer.files, state.room);
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
       const std::int16_t code = grid[static_cast<std::size_t>(r * kGridColumns + c)];
-      PutCell(viewer, kGridLeft + kCellSize * c, kCellSize * r, ChooseCell(state, code));
+      DrawCell(viewer, kGridLeft + kCellSize * c, kCellSize * r, code);
     }
   }
   if (!IsRoom(state.room)) return;

@@ -1,0 +1,188 @@
+// The writing half of the Tiled maps: the tileset, its picture and the room maps.
+#include "tools/TiledMaps.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <set>
+
+#include "display/Cp437Font.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "viewer/Flow.h"
+#include "viewer/Viewer.h"
+
+namespace vorn {
+namespace {
+
+// The words of the legend that unpack writes, so that a map and a text map name a code alike.
+constexpr std::array<std::string_view, 12> kCodeNames{
+    "wall", "door", "water", "moss", "pillar", "chest", "torch", "hidden wall", "walk-through wall",
+    "spikes", "gold", "gold, second code",
+};
+constexpr int kSecondStyleWallId = 12;
+constexpr int kFirstStyleRoom = 1;
+constexpr int kSecondStyleRoom = 6;  // the first room of the second wall style
+constexpr std::uint8_t kLabelColour = 15;
+
+bool IsDrawnCode(std::int16_t code) { return code >= 1 && code <= static_cast<std::int16_t>(kCodeNames.size()); }
+
+// The number of a code the room view draws nothing for, in the 8 x 8 font: two characters to a row
+// in two rows; a number of five or six characters (codes of 10000 and more, -1000 and less) three
+// to a row, five pixels apart, so the shapes touch but every digit shows.
+void WriteCodeLabel(std::int16_t code, std::span<std::uint8_t> tile) {
+  const std::string text = std::to_string(code);
+  const std::size_t perRow = text.size() <= 4 ? 2 : 3;
+  const int pitch = perRow == 2 ? 8 : 5;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int left = static_cast<int>(i % perRow) * pitch;
+    const int top = static_cast<int>(i / perRow) * 8;
+    const auto glyph = static_cast<std::size_t>(static_cast<unsigned char>(text[i])) * 8;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8 && left + x < kCellSize; ++x) {
+        if (kCp437Font8x8[glyph + static_cast<std::size_t>(y)] & (0x80 >> x)) {
+          tile[static_cast<std::size_t>((top + y) * kCellSize + left + x)] = kLabelColour;
+        }
+      }
+    }
+  }
+}
+
+std::string Attribute(std::string_view name, const std::string& value) {
+  std::string escaped;
+  for (const char c : value) {
+    if (c == '&') escaped += "&amp;";
+    else if (c == '<') escaped += "&lt;";
+    else if (c == '"') escaped += "&quot;";
+    else escaped += c;
+  }
+  return " " + std::string(name) + "=\"" + escaped + "\"";
+}
+std::string Attribute(std::string_view name, int value) { return Attribute(name, std::to_string(value)); }
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// What Tiled 1.8 writes and every later version reads.
+constexpr std::string_view kFormatVersion = "1.8";
+
+}  // namespace
+
+Tileset MakeTileset(std::span<const RoomGrid> rooms) {
+  Tileset tileset;
+  for (int code = 1; code <= static_cast<int>(kCodeNames.size()); ++code) {
+    tileset.tiles.push_back({code - 1, static_cast<std::int16_t>(code), std::string(kCodeNames[code - 1]), kFirstStyleRoom});
+  }
+  tileset.tiles.push_back({kSecondStyleWallId, 1, "wall, second style", kSecondStyleRoom});
+  std::set<std::int16_t> extra;
+  for (const RoomGrid& grid : rooms) {
+    for (const std::int16_t code : grid) {
+      if (code != 0 && !IsDrawnCode(code)) extra.insert(code);
+    }
+  }
+  int id = kFirstExtraTileId;
+  for (const std::int16_t code : extra) tileset.tiles.push_back({id++, code, "code " + std::to_string(code), kFirstStyleRoom});
+  return tileset;
+}
+
+int TileIdForCode(const Tileset& tileset, int room, std::int16_t code) {
+  if (code == 0) return -1;
+  if (code == 1 && UsesSecondWallStyle(room)) return kSecondStyleWallId;
+  if (IsDrawnCode(code)) return code - 1;
+  for (std::size_t i = kSecondStyleWallId + 1; i < tileset.tiles.size(); ++i) {
+    if (tileset.tiles[i].code == code) return tileset.tiles[i].id;
+  }
+  return -1;
+}
+
+IndexedImage DrawTilesetImage(const Tileset& tileset, std::span<const std::uint8_t> egaSheet) {
+  const int highest = tileset.tiles.empty() ? 0 : tileset.tiles.back().id;
+  const int rows = highest / kTilesetColumns + 1;
+  IndexedImage image{kTilesetColumns * kCellSize, rows * kCellSize, {}};
+  image.pixels.assign(static_cast<std::size_t>(image.width * image.height), 0);
+
+  // The viewer itself draws the pictures: its tile sheet, its overlays, its cell choice.
+  const auto surface = std::make_unique<Surface>();
+  HeadlessPlatform platform(*surface, {});
+  const auto viewer = std::make_unique<Viewer>(*surface, platform, platform);
+  SetUpRoomMode(*viewer, DisplayMode::Ega16);
+  const std::size_t length = std::min(egaSheet.size(), viewer->roomView.sheet.size());
+  std::copy_n(egaSheet.begin(), length, viewer->roomView.sheet.begin());
+  viewer->roomView.sheetLength = length;
+  BuildRoomOverlays(*viewer);
+  viewer->state.showHiddenWalls = 1;
+  viewer->state.hideWalkThroughWalls = 1;
+
+  PageColours page{};
+  for (const TilesetTile& tile : tileset.tiles) {
+    std::array<std::uint8_t, kCellSize * kCellSize> cell{};
+    if (IsDrawnCode(tile.code)) {
+      ClearScreen(*surface);
+      viewer->state.room = tile.room;
+      DrawCell(*viewer, 0, 0, tile.code);
+      DrawingPageColours(*surface, page);
+      for (int y = 0; y < kCellSize; ++y) {
+        std::copy_n(page.begin() + y * kScreenWidth, kCellSize, cell.begin() + y * kCellSize);
+      }
+    } else {
+      WriteCodeLabel(tile.code, cell);
+    }
+    const int left = (tile.id % kTilesetColumns) * kCellSize;
+    const int top = (tile.id / kTilesetColumns) * kCellSize;
+    for (int y = 0; y < kCellSize; ++y) {
+      std::copy_n(cell.begin() + y * kCellSize, kCellSize,
+                  image.pixels.begin() + (top + y) * image.width + left);
+    }
+  }
+  return image;
+}
+
+std::string RenderTilesetXml(const Tileset& tileset, const IndexedImage& image) {
+  const int count = (image.height / kCellSize) * kTilesetColumns;
+  std::string xml(kXmlDeclaration);
+  xml += "<tileset" + Attribute("version", std::string(kFormatVersion)) + Attribute("name", "vorn") +
+         Attribute("tilewidth", kCellSize) + Attribute("tileheight", kCellSize) + Attribute("tilecount", count) +
+         Attribute("columns", kTilesetColumns) + ">\n";
+  // Colour 0 is transparent, so a map shows on the editor's background as the cleared page does.
+  xml += " <image" + Attribute("source", std::string(kTilesetImageName)) + Attribute("trans", "000000") +
+         Attribute("width", image.width) + Attribute("height", image.height) + "/>\n";
+  for (const TilesetTile& tile : tileset.tiles) {
+    xml += " <tile" + Attribute("id", tile.id) + ">\n  <properties>\n";
+    xml += "   <property name=\"code\" type=\"int\"" + Attribute("value", tile.code) + "/>\n";
+    xml += "   <property name=\"name\"" + Attribute("value", tile.name) + "/>\n";
+    xml += "  </properties>\n </tile>\n";
+  }
+  xml += "</tileset>\n";
+  return xml;
+}
+
+std::string RenderRoomTmx(int room, const RoomGrid& grid, const Tileset& tileset) {
+  const std::span<const RoomMarkerPlace> markers = MarkersOfRoom(room);
+  std::string xml(kXmlDeclaration);
+  xml += "<map" + Attribute("version", std::string(kFormatVersion)) + Attribute("orientation", "orthogonal") +
+         Attribute("renderorder", "right-down") + Attribute("width", kGridColumns) + Attribute("height", kGridRows) +
+         Attribute("tilewidth", kCellSize) + Attribute("tileheight", kCellSize) + Attribute("infinite", 0) +
+         Attribute("nextlayerid", 3) + Attribute("nextobjectid", static_cast<int>(markers.size()) + 1) + ">\n";
+  xml += " <properties>\n  <property name=\"room\" type=\"int\"" + Attribute("value", room) + "/>\n </properties>\n";
+  xml += " <tileset firstgid=\"1\"" + Attribute("source", std::string(kTilesetFileName)) + "/>\n";
+  xml += " <layer id=\"1\" name=\"cells\"" + Attribute("width", kGridColumns) + Attribute("height", kGridRows) + ">\n";
+  xml += "  <data encoding=\"csv\">\n";
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      const int id = TileIdForCode(tileset, room, grid[static_cast<std::size_t>(r * kGridColumns + c)]);
+      xml += std::to_string(id + 1);
+      if (r < kGridRows - 1 || c < kGridColumns - 1) xml += ",";
+    }
+    xml += "\n";
+  }
+  xml += "</data>\n </layer>\n";
+  xml += " <objectgroup id=\"2\" name=\"markers\">\n";
+  int objectId = 1;
+  for (const RoomMarkerPlace& marker : markers) {
+    const std::string name = marker.record == 10 ? "way in" : "way on";
+    xml += "  <object" + Attribute("id", objectId++) + Attribute("name", name) + Attribute("type", "marker") +
+           Attribute("x", marker.column * kCellSize) + Attribute("y", marker.row * kCellSize) +
+           Attribute("width", kCellSize) + Attribute("height", kCellSize) + "/>\n";
+  }
+  xml += " </objectgroup>\n</map>\n";
+  return xml;
+}
+
+}  // namespace vorn
