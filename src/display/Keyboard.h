@@ -4,20 +4,15 @@
 
 #include <string>
 
-namespace vorn {
+#include "display/Keys.h"
 
-// PC scan codes of the extended keys the program tests (the second byte of an extended key text).
-inline constexpr char kScanUp = 72;
-inline constexpr char kScanLeft = 75;
-inline constexpr char kScanRight = 77;
-inline constexpr char kScanDown = 80;
-inline constexpr char kEscape = 27;
+namespace vorn {
 
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // One keystroke, never blocking for long: "" when none is waiting, one byte for a key with a
-  // character code, a zero byte and the scan code for an extended key. A platform may wait a few
+  // One keystroke, never blocking for long: "" when none is waiting, else its key text (one byte
+  // for a key with a character code, a zero byte and the scan code for an extended key; Keys.h). A platform may wait a few
   // milliseconds for input when the queue is empty, and presents the shown page if it changed.
   virtual std::string PollKey() = 0;
   // Drops every keystroke queued and not yet read.

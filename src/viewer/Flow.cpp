@@ -10,6 +10,7 @@
 #include "display/Failure.h"
 #include "text/Font.h"
 #include "text/Strokes.h"
+#include "viewer/RoomKeys.h"
 #include "viewer/RoomPanel.h"
 #include "viewer/RoomView.h"
 #include "viewer/TitleScreens.h"
@@ -20,75 +21,12 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kEscapeKey = "\x1b"sv;
-
-enum class RoomAction { NextRoom, PreviousRoom, FlipHiddenWalls, FlipWalkThroughWalls, Leave };
-
-struct RoomKey {
-  std::string_view text;
-  RoomAction action;
-};
-
-// Keys are compared as whole texts: an extended key is a zero byte and its scan code, so "M" typed
-// as a letter is not the right arrow.
-constexpr std::array<RoomKey, 7> RoomKeyTable{{
-    {"\0M"sv, RoomAction::NextRoom},      // right arrow, scan code 77
-    {"\0P"sv, RoomAction::NextRoom},      // down arrow, 80
-    {"\0K"sv, RoomAction::PreviousRoom},  // left arrow, 75
-    {"\0H"sv, RoomAction::PreviousRoom},  // up arrow, 72
-    {"1"sv, RoomAction::FlipHiddenWalls},
-    {"2"sv, RoomAction::FlipWalkThroughWalls},
-    {kEscapeKey, RoomAction::Leave},
-}};
-
-// Polls without pausing until a key of the table arrives; every other key is dropped.
-RoomAction WaitForRoomKey(Keyboard& keyboard) {
-  for (;;) {
-    const std::string key = keyboard.PollKey();
-    for (const RoomKey& entry : RoomKeyTable) {
-      if (key == entry.text) return entry.action;
-    }
-  }
-}
-
-void ApplyRoomAction(ViewerState& state, RoomAction action) {
-  switch (action) {
-    case RoomAction::NextRoom:
-      state.room = state.room < kRoomCount ? state.room + 1 : 1;
-      break;
-    case RoomAction::PreviousRoom:
-      state.room = state.room > 1 ? state.room - 1 : kRoomCount;
-      break;
-    case RoomAction::FlipHiddenWalls:
-      state.showHiddenWalls = state.showHiddenWalls == 0 ? 1 : 0;
-      break;
-    case RoomAction::FlipWalkThroughWalls:
-      state.hideWalkThroughWalls = state.hideWalkThroughWalls == 0 ? 1 : 0;
-      break;
-    case RoomAction::Leave:
-      break;
-  }
-}
-
 void StartUp(Viewer& viewer) {
   ClearScreen(viewer.surface);
   OpenGameFiles(viewer);
   SetDisplayMode(viewer.surface, DisplayMode::Cga4);
   SelectPalette(viewer.surface, 0);
   LoadMemoryImage(viewer.files, GameFileName(GameFileKind::Title), viewer.surface);
-}
-
-// Returns when Esc is read; the keys that change the picture flush the keyboard first, so a held
-// key moves one step per redraw however fast it repeats.
-void RunRoomLoop(Viewer& viewer, const RoomShownHook& roomShown) {
-  for (;;) {
-    DrawRoomPicture(viewer);
-    if (roomShown) roomShown(viewer);
-    const RoomAction action = WaitForRoomKey(viewer.keyboard);
-    if (action == RoomAction::Leave) return;
-    viewer.keyboard.FlushKeyboard();
-    ApplyRoomAction(viewer.state, action);
-  }
 }
 
 int ShowExitScreen(Viewer& viewer) {

@@ -231,7 +231,7 @@ std::string ShowModeChoiceScreen(Viewer& viewer) {
       lastChange = viewer.clock.ClockSeconds();
     }
     std::string key = viewer.keyboard.PollKey();
-    if (key.size() == 1 && (key[0] == '1' || key[0] == '2' || key[0] == kEscape)) return key;
+    if (key == "1" || key == "2" || IsKeyText(key, Key::Escape)) return key;
   }
 }
 

@@ -6,25 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "display/Keys.h"
+
 namespace vorn {
 namespace {
 
 using namespace std::string_view_literals;
-
-struct NamedKey {
-  std::string_view name;
-  std::string_view text;  // one character code, or a zero byte and the PC scan code
-};
-
-constexpr std::array<NamedKey, 25> NamedKeyTable{{
-    {"esc"sv, "\x1b"sv},       {"enter"sv, "\r"sv},      {"space"sv, " "sv},       {"tab"sv, "\t"sv},
-    {"backspace"sv, "\b"sv},   {"up"sv, "\0H"sv},        {"down"sv, "\0P"sv},      {"left"sv, "\0K"sv},
-    {"right"sv, "\0M"sv},      {"home"sv, "\0G"sv},      {"end"sv, "\0O"sv},       {"pgup"sv, "\0I"sv},
-    {"pgdn"sv, "\0Q"sv},       {"ins"sv, "\0R"sv},       {"del"sv, "\0S"sv},       {"f1"sv, "\0;"sv},
-    {"f2"sv, "\0<"sv},         {"f3"sv, "\0="sv},        {"f4"sv, "\0>"sv},        {"f5"sv, "\0?"sv},
-    {"f6"sv, "\0@"sv},         {"f7"sv, "\0A"sv},        {"f8"sv, "\0B"sv},        {"f9"sv, "\0C"sv},
-    {"f10"sv, "\0D"sv},
-}};
 
 constexpr std::string_view kWaitPrefix = "wait:"sv;
 constexpr double kSecondsPerDay = 86400.0;
@@ -45,11 +32,9 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 // The key text of a single printable character or a key name; empty when it is neither.
-std::string_view KeyText(std::string_view key) {
+std::string_view ScriptKeyText(std::string_view key) {
   if (key.size() == 1 && key[0] > ' ' && key[0] <= '~') return key;
-  for (const NamedKey& named : NamedKeyTable) {
-    if (EqualIgnoringCase(key, named.name)) return named.text;
-  }
+  if (const auto named = FindKeyNamed(key)) return KeyText(*named);
   return {};
 }
 
@@ -80,7 +65,7 @@ std::string ParseEntry(std::string_view entry, ScriptStep& step) {
       return "needs a repeat count from 1 to 10000 after the *";
     }
   }
-  const std::string_view text = KeyText(key);
+  const std::string_view text = ScriptKeyText(key);
   if (text.empty()) {
     return "is not a key (a printable character, or esc, enter, space, tab, backspace, up, down, left, right, "
            "home, end, pgup, pgdn, ins, del, f1 ... f10)";
@@ -118,7 +103,7 @@ HeadlessPlatform::HeadlessPlatform(Surface& surface, std::vector<ScriptStep> scr
 std::string HeadlessPlatform::PollKey() {
   ++polls_;
   clock_ += kVirtualClockStep;
-  if (done_) return std::string(1, '\x1b');
+  if (done_) return std::string(KeyText(Key::Escape));
   if (waitUntil_ >= 0 && clock_ >= waitUntil_) waitUntil_ = -1;
   if (waitUntil_ < 0 && !script_.empty()) {
     ScriptStep step = std::move(script_.front());
@@ -134,7 +119,7 @@ std::string HeadlessPlatform::PollKey() {
   if (waitUntil_ < 0 && script_.empty()) {
     done_ = true;
     if (onScriptDone) onScriptDone(surface_);
-    return std::string(1, '\x1b');
+    return std::string(KeyText(Key::Escape));
   }
   return {};
 }

@@ -2,39 +2,44 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "display/Keys.h"
 
 namespace vorn {
 namespace {
 
-std::string Extended(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
-
 struct ScanCodeKey {
-  SDL_Scancode key;
-  int pcScanCode;
+  SDL_Scancode scancode;
+  Key key;
 };
 
-// The extended keys, grey and keypad alike: the PC gives the enhanced keyboard's grey cursor keys
-// the codes of the keypad's.
-constexpr std::array<ScanCodeKey, 20> kGreyKeys{{
-    {SDL_SCANCODE_UP, 72},     {SDL_SCANCODE_DOWN, 80},     {SDL_SCANCODE_LEFT, 75},   {SDL_SCANCODE_RIGHT, 77},
-    {SDL_SCANCODE_HOME, 71},   {SDL_SCANCODE_END, 79},      {SDL_SCANCODE_PAGEUP, 73}, {SDL_SCANCODE_PAGEDOWN, 81},
-    {SDL_SCANCODE_INSERT, 82}, {SDL_SCANCODE_DELETE, 83},   {SDL_SCANCODE_F1, 59},     {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},     {SDL_SCANCODE_F4, 62},       {SDL_SCANCODE_F5, 63},     {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65},     {SDL_SCANCODE_F8, 66},       {SDL_SCANCODE_F9, 67},     {SDL_SCANCODE_F10, 68},
+// The keys a press gives a key text for. The grey cursor keys and the keypad's (as cursor keys,
+// Num Lock off; keypad 5 has no such meaning) are the same keys to the PC.
+constexpr std::array<ScanCodeKey, 25> PressKeyTable{{
+    {SDL_SCANCODE_ESCAPE, Key::Escape},     {SDL_SCANCODE_RETURN, Key::Enter},   {SDL_SCANCODE_KP_ENTER, Key::Enter},
+    {SDL_SCANCODE_BACKSPACE, Key::Backspace}, {SDL_SCANCODE_TAB, Key::Tab},      {SDL_SCANCODE_UP, Key::Up},
+    {SDL_SCANCODE_DOWN, Key::Down},         {SDL_SCANCODE_LEFT, Key::Left},      {SDL_SCANCODE_RIGHT, Key::Right},
+    {SDL_SCANCODE_HOME, Key::Home},         {SDL_SCANCODE_END, Key::End},        {SDL_SCANCODE_PAGEUP, Key::PageUp},
+    {SDL_SCANCODE_PAGEDOWN, Key::PageDown}, {SDL_SCANCODE_INSERT, Key::Insert},  {SDL_SCANCODE_DELETE, Key::Delete},
+    {SDL_SCANCODE_F1, Key::F1},             {SDL_SCANCODE_F2, Key::F2},          {SDL_SCANCODE_F3, Key::F3},
+    {SDL_SCANCODE_F4, Key::F4},             {SDL_SCANCODE_F5, Key::F5},          {SDL_SCANCODE_F6, Key::F6},
+    {SDL_SCANCODE_F7, Key::F7},             {SDL_SCANCODE_F8, Key::F8},          {SDL_SCANCODE_F9, Key::F9},
+    {SDL_SCANCODE_F10, Key::F10},
 }};
-// The keypad as cursor keys (Num Lock off); keypad 5 has no such meaning.
-constexpr std::array<ScanCodeKey, 10> kKeypadKeys{{
-    {SDL_SCANCODE_KP_8, 72}, {SDL_SCANCODE_KP_2, 80}, {SDL_SCANCODE_KP_4, 75}, {SDL_SCANCODE_KP_6, 77},
-    {SDL_SCANCODE_KP_7, 71}, {SDL_SCANCODE_KP_1, 79}, {SDL_SCANCODE_KP_9, 73}, {SDL_SCANCODE_KP_3, 81},
-    {SDL_SCANCODE_KP_0, 82}, {SDL_SCANCODE_KP_PERIOD, 83},
+constexpr std::array<ScanCodeKey, 10> KeypadKeyTable{{
+    {SDL_SCANCODE_KP_8, Key::Up},       {SDL_SCANCODE_KP_2, Key::Down},    {SDL_SCANCODE_KP_4, Key::Left},
+    {SDL_SCANCODE_KP_6, Key::Right},    {SDL_SCANCODE_KP_7, Key::Home},    {SDL_SCANCODE_KP_1, Key::End},
+    {SDL_SCANCODE_KP_9, Key::PageUp},   {SDL_SCANCODE_KP_3, Key::PageDown}, {SDL_SCANCODE_KP_0, Key::Insert},
+    {SDL_SCANCODE_KP_PERIOD, Key::Delete},
 }};
 
 template <std::size_t N>
-int FindScanCode(const std::array<ScanCodeKey, N>& table, SDL_Scancode key) {
+std::optional<Key> FindPressKey(const std::array<ScanCodeKey, N>& table, SDL_Scancode scancode) {
   for (const ScanCodeKey& entry : table) {
-    if (entry.key == key) return entry.pcScanCode;
+    if (entry.scancode == scancode) return entry.key;
   }
-  return 0;
+  return std::nullopt;
 }
 
 // Code page 437's upper half as Unicode code points (byte 128 + index).
@@ -94,25 +99,12 @@ bool IsFullscreenKey(const SDL_Keysym& key) {
 }
 
 std::string KeyTextOfPress(const SDL_Keysym& key, bool textFollows) {
-  switch (key.scancode) {
-    case SDL_SCANCODE_ESCAPE:
-      return "\x1b";
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      return "\r";
-    case SDL_SCANCODE_BACKSPACE:
-      return "\b";
-    case SDL_SCANCODE_TAB:
-      return "\t";
-    default:
-      break;
-  }
-  if (const int code = FindScanCode(kGreyKeys, key.scancode); code != 0) return Extended(code);
-  if (const int code = FindScanCode(kKeypadKeys, key.scancode); code != 0) {
+  if (const auto pressed = FindPressKey(PressKeyTable, key.scancode)) return std::string(KeyText(*pressed));
+  if (const auto cursor = FindPressKey(KeypadKeyTable, key.scancode)) {
     // With Num Lock on the key types a digit, which arrives as text input (some input methods send
     // it a little later, so Num Lock's state decides when no text follows at once).
     if (textFollows || (key.mod & KMOD_NUM) != 0) return "";
-    return Extended(code);
+    return std::string(KeyText(*cursor));
   }
   return "";
 }

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "display/Failure.h"
+#include "display/Keys.h"
 #include "platform/sdl/KeyText.h"
 #include "platform/sdl/Signals.h"
 
@@ -29,8 +30,6 @@ int MillisecondsToNextClockStep() {
   return static_cast<int>(kClockStepMilliseconds - now);
 }
 
-constexpr std::string_view kEscapeText = "\x1b";
-
 std::span<const std::uint8_t> ShownBytes(const Surface& surface) {
   if (surface.mode == DisplayMode::Ega16) {
     const PageColours& page = surface.egaPages[static_cast<std::size_t>(surface.shownPage)];
@@ -44,8 +43,8 @@ double SecondsSince(std::uint64_t then) {
 }
 
 bool IsArrow(const std::string& text) {
-  return text.size() == 2 && text[0] == '\0' &&
-         (text[1] == kScanUp || text[1] == kScanDown || text[1] == kScanLeft || text[1] == kScanRight);
+  const auto key = FindKeyOfText(text);
+  return key == Key::Up || key == Key::Down || key == Key::Left || key == Key::Right;
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ void SdlPlatform::NoteModeChange(DisplayMode mode) {
 bool SdlPlatform::Closing() const { return closeRequested_ || StopSignalled(); }
 
 std::string SdlPlatform::PollKey() {
-  if (Closing()) return std::string(kEscapeText);
+  if (Closing()) return std::string(KeyText(Key::Escape));
   TakePendingEvents();
   const bool presentWaits = !PresentIfDue();
   if (queue_.empty() && !Closing()) {
@@ -90,7 +89,7 @@ std::string SdlPlatform::PollKey() {
     TakePendingEvents();
   }
   clockRead_ = false;
-  if (Closing()) return std::string(kEscapeText);
+  if (Closing()) return std::string(KeyText(Key::Escape));
   if (queue_.empty()) return {};
   Keystroke key = std::move(queue_.front());
   queue_.pop_front();
