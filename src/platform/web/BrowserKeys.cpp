@@ -2,32 +2,32 @@
 
 #include <array>
 
+#include "display/Keys.h"
+
 namespace vorn {
 namespace {
 
 struct NamedBrowserKey {
   std::string_view name;  // KeyboardEvent.key
-  std::string_view text;
+  Key key;
 };
 
-using namespace std::string_view_literals;
-
-// The keys that type no character. The PC gives the grey cursor keys the codes of the keypad's.
-constexpr std::array<NamedBrowserKey, 24> kNamedKeys{{
-    {"Escape", "\x1b"sv},     {"Enter", "\r"sv},        {"Backspace", "\b"sv},    {"Tab", "\t"sv},
-    {"ArrowUp", "\0H"sv},     {"ArrowDown", "\0P"sv},   {"ArrowLeft", "\0K"sv},   {"ArrowRight", "\0M"sv},
-    {"Home", "\0G"sv},        {"End", "\0O"sv},         {"PageUp", "\0I"sv},      {"PageDown", "\0Q"sv},
-    {"Insert", "\0R"sv},      {"Delete", "\0S"sv},      {"F1", "\0;"sv},          {"F2", "\0<"sv},
-    {"F3", "\0="sv},          {"F4", "\0>"sv},          {"F5", "\0?"sv},          {"F6", "\0@"sv},
-    {"F7", "\0A"sv},          {"F8", "\0B"sv},          {"F9", "\0C"sv},          {"F10", "\0D"sv},
+// The keys that type no character.
+constexpr std::array<NamedBrowserKey, 24> BrowserKeyTable{{
+    {"Escape", Key::Escape},   {"Enter", Key::Enter},         {"Backspace", Key::Backspace}, {"Tab", Key::Tab},
+    {"ArrowUp", Key::Up},      {"ArrowDown", Key::Down},      {"ArrowLeft", Key::Left},      {"ArrowRight", Key::Right},
+    {"Home", Key::Home},       {"End", Key::End},             {"PageUp", Key::PageUp},       {"PageDown", Key::PageDown},
+    {"Insert", Key::Insert},   {"Delete", Key::Delete},       {"F1", Key::F1},               {"F2", Key::F2},
+    {"F3", Key::F3},           {"F4", Key::F4},               {"F5", Key::F5},               {"F6", Key::F6},
+    {"F7", Key::F7},           {"F8", Key::F8},               {"F9", Key::F9},               {"F10", Key::F10},
 }};
 
 }  // namespace
 
 std::string KeyTextOfBrowserKey(std::string_view key, bool ctrlOrMeta) {
   if (ctrlOrMeta) return {};
-  for (const NamedBrowserKey& named : kNamedKeys) {
-    if (key == named.name) return std::string(named.text);
+  for (const NamedBrowserKey& named : BrowserKeyTable) {
+    if (key == named.name) return std::string(KeyText(named.key));
   }
   // A printable character of the ASCII range; names of other keys ("Shift", "F11", "Dead") are
   // longer than one byte.
