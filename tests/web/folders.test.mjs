@@ -1,0 +1,115 @@
+// A game folder given to the page: through the folder picker, through a drop, and with a file
+// missing. The page must read the five data files at the top of the folder, found in any case of
+// letters by the desktop's rule, and start a fresh viewer on them.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import * as lib from './lib.mjs';
+
+const MAKE_GAME = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'e2e', 'make_game.py');
+
+let server;
+let browser;
+let scratch;
+before(async () => {
+  server = await lib.serve(lib.SITE);
+  browser = await lib.launchBrowser();
+  scratch = lib.scratchDirectory('folders');
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A generated game (not the demo) with its names in mixed case; two title files that differ only
+// in case, of which the desktop takes the first in byte order ("Vorn.tit"), and decoys that must not
+// be read: a sub-folder with a complete other game, and an unrelated file.
+function makeFolder(name, { without = null } = {}) {
+  const dir = path.join(scratch, name);
+  execFileSync('python3', [MAKE_GAME, dir]);
+  const renames = { 'VORN.ROO': 'vorn.roo', 'vorn.dat': 'Vorn.Dat', 'VORN.TIT': 'Vorn.tit', 'VORN.EGA': 'vorn.EGA',
+                    'VORN.CGA': 'VoRn.CgA' };
+  for (const [from, to] of Object.entries(renames)) fs.renameSync(path.join(dir, from), path.join(dir, to));
+  fs.copyFileSync(path.join(lib.DEMO, 'VORN.TIT'), path.join(dir, 'vorn.TIT'));
+  fs.mkdirSync(path.join(dir, 'sub'));
+  for (const file of fs.readdirSync(lib.DEMO)) fs.copyFileSync(path.join(lib.DEMO, file), path.join(dir, 'sub', file.toUpperCase()));
+  fs.writeFileSync(path.join(dir, 'README.TXT'), 'not a data file\n');
+  if (without) fs.rmSync(path.join(dir, without));
+  return dir;
+}
+
+const status = (page) => page.$eval('#status', (e) => e.textContent);
+const TITLE = ['', 'wait:0.21', 'wait:0.42'];
+
+async function expectGame(page, dir, keys, what) {
+  const expected = keys.map((k) => lib.replay(k, dir));
+  for (let attempt = 0; attempt < 100; attempt++) {
+    const shown = await lib.readScreen(page);
+    if (expected.some((picture) => lib.samePicture(shown, picture))) return;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  assert.fail(`${what}: ${lib.describeDifference(await lib.readScreen(page), expected[0])}`);
+}
+
+test('a folder from the picker: its own files, in any case of letters, and nothing else', async () => {
+  const dir = makeFolder('Mixed Case Game');
+  const page = await lib.openPage(browser, server.origin + '/');
+  const input = await page.$('#folder');
+  await input.uploadFile(dir);  // the folder itself, as a user picks it
+  await page.waitForFunction(() => window.vornlens.probe.game === 'Mixed Case Game');
+  await expectGame(page, dir, TITLE, 'title of the folder');
+  assert.match(await status(page), /Mixed Case Game/);
+  await page.keyboard.press('a');
+  await page.keyboard.press('1');
+  await page.keyboard.press('ArrowRight');
+  await expectGame(page, dir, ['a,1,right'], 'room 2 of the folder in 16 colours');
+  // Starting again keeps the folder.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.vornlens.probe.ended);
+  await page.click('#restart');
+  await page.keyboard.press('a');
+  await page.keyboard.press('2');
+  await expectGame(page, dir, ['a,2'], 'room 1 of the folder in 4 colours after starting again');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the same files dropped onto the page', async () => {
+  const dir = makeFolder('Dropped');
+  const files = fs.readdirSync(dir).filter((name) => fs.statSync(path.join(dir, name)).isFile())
+    .map((name) => ({ name, data: fs.readFileSync(path.join(dir, name)).toString('base64') }));
+  const page = await lib.openPage(browser, server.origin + '/');
+  await page.keyboard.press('a');  // the demo runs on; the drop replaces it
+  await page.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const { name, data } of list) {
+      transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    }
+    document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                                                          cancelable: true }));
+  }, files);
+  await page.waitForFunction(() => window.vornlens.probe.game !== '');
+  await expectGame(page, dir, TITLE, 'title of the dropped files');
+  await page.keyboard.press('x');
+  await page.keyboard.press('1');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('2');
+  await expectGame(page, dir, ['x,1,left,2'], 'room 25 of the dropped files');
+  await page.close();
+});
+
+test('a folder without its title picture ends on the failure screen, and the status line says so', async () => {
+  const dir = makeFolder('No Title', { without: 'Vorn.tit' });
+  fs.rmSync(path.join(dir, 'vorn.TIT'));
+  const page = await lib.openPage(browser, server.origin + '/');
+  await (await page.$('#folder')).uploadFile(dir);
+  await page.waitForFunction(() => window.vornlens.probe.ended && window.vornlens.probe.game === 'No Title');
+  assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 53);
+  assert.match(await status(page), /Failure 53/);
+  assert.match(await status(page), /No Title/);
+  await page.close();
+});

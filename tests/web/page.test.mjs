@@ -1,0 +1,141 @@
+// The page around the viewer: the touch buttons, the requests it makes, the sharp enlargement at
+// two page sizes, full screen, and the page opened straight from disk.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import * as lib from './lib.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await lib.serve(lib.SITE);
+  browser = await lib.launchBrowser();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+test('the touch buttons are the keys', async () => {
+  const page = await lib.openPage(browser, server.origin + '/', { width: 800, height: 700, hasTouch: true });
+  const tap = (label) => page.tap(`#touch button[data-key="${label}"]`);
+  await tap(' ');
+  await lib.expectScreen(page, ['space', 'space,wait:0.07', 'space,wait:0.14'], 'mode choice after the Key button');
+  await tap('1');
+  for (const key of ['ArrowRight', 'ArrowRight', 'ArrowDown', '1', 'ArrowLeft', '2', 'ArrowUp']) await tap(key);
+  await lib.expectScreen(page, ['space,1,right,right,down,1,left,2,up'], 'room after the buttons');
+  // A mouse click is a press too.
+  await page.click('#touch button[data-key="ArrowRight"]');
+  await lib.expectScreen(page, ['space,1,right,right,down,1,left,2,up,right'], 'room after a click');
+  await tap('Escape');
+  await page.waitForFunction(() => window.vornlens.probe.ended);
+  await page.close();
+});
+
+test('every request stays on the serving origin', async () => {
+  const page = await browser.newPage();
+  const urls = [];
+  page.on('request', (request) => urls.push(request.url()));
+  await page.goto(server.origin + '/');
+  await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
+  for (const key of ['a', '1', 'ArrowRight', '2', 'Escape']) await page.keyboard.press(key);
+  await page.waitForFunction(() => window.vornlens.probe.ended);
+  await page.click('#restart');
+  await page.waitForFunction(() => !window.vornlens.probe.ended && window.vornlens.probe.pictures > 0);
+  const elsewhere = urls.filter((url) => !url.startsWith(server.origin + '/') && !url.startsWith('data:'));
+  assert.deepEqual(elsewhere, []);
+  assert.deepEqual([...new Set(server.requests)].sort(), ['/', '/vornlens-page.js', '/vornlens.css', '/vornlens.js']);
+  await page.close();
+});
+
+// Alternating single rows (or columns) of white and blue on the screen, enlarged on the page: each
+// white stripe must carry the same amount of white, one scale's worth, however the scale falls. At a
+// fractional scale shown with nearest sampling, stripes alternate between thicker and thinner.
+async function stripeMasses(page, across) {
+  return page.evaluate((across) => {
+    const [w, h] = [320, 200];
+    const rgba = new Uint8ClampedArray(w * h * 4);
+    for (let y = 0; y < h; y++) {
+      for (let x = 0; x < w; x++) {
+        const white = ((across ? x : y) % 2) === 0;
+        rgba.set(white ? [255, 255, 255, 255] : [0, 0, 170, 255], (y * w + x) * 4);
+      }
+    }
+    window.vornlens.show(rgba, w, h);
+    const view = document.getElementById('view');
+    const data = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+    const at = (x, y) => (y * view.width + x) * 4;
+    // The picture is where the view is not black; the profile runs through its middle.
+    let [left, right, top, bottom] = [view.width, -1, view.height, -1];
+    for (let y = 0; y < view.height; y++) {
+      for (let x = 0; x < view.width; x++) {
+        const i = at(x, y);
+        if (data[i] || data[i + 1] || data[i + 2]) {
+          left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
+        }
+      }
+    }
+    const length = across ? right - left + 1 : bottom - top + 1;
+    const scale = length / (across ? w : h);
+    const profile = [];
+    for (let k = 0; k < length; k++) {
+      const i = across ? at(left + k, (top + bottom) >> 1) : at((left + right) >> 1, top + k);
+      profile.push(data[i] / 255);  // red: 1 in white, 0 in blue
+    }
+    // White stripe j covers source rows [2j, 2j + 1); it owns the output up to the middle of the
+    // blue stripes on either side.
+    const masses = [];
+    for (let j = 0; 2 * j < (across ? w : h); j++) {
+      const from = Math.max(0, Math.round((2 * j - 0.5) * scale));
+      const to = Math.min(length, Math.round((2 * j + 1.5) * scale));
+      let mass = 0;
+      for (let k = from; k < to; k++) mass += profile[k];
+      masses.push(mass);
+    }
+    return { scale, masses, width: right - left + 1, height: bottom - top + 1 };
+  }, across);
+}
+
+test('the enlarged picture has rows and columns of even thickness, at 4:3, at two page sizes', async () => {
+  // Picture heights whose row and column scales (height / 200, height / 240) are both well between
+  // whole numbers; the page is wide, so the height decides.
+  for (const pictureHeight of [540, 660]) {
+    const page = await lib.openPage(browser, server.origin + '/', { width: 1600, height: 900 });
+    const chrome = await page.evaluate(() => window.innerHeight - document.getElementById('stage').clientHeight);
+    await page.setViewport({ width: 1600, height: pictureHeight + chrome });
+    for (const across of [false, true]) {
+      const { scale, masses, width, height } = await stripeMasses(page, across);
+      const what = `${across ? 'columns' : 'rows'} at a height of ${pictureHeight} (scale ${scale.toFixed(3)})`;
+      assert.equal(height, pictureHeight, what);
+      assert.ok(Math.abs(width / height - 4 / 3) < 0.01, `${what}: ${width} x ${height} is not 4:3`);
+      const fraction = scale - Math.floor(scale);
+      assert.ok(fraction > 0.2 && fraction < 0.8, `${what}: the scale must be fractional for this test to tell`);
+      const inner = masses.slice(1, -1);  // the outermost stripes are cut by the picture's edge
+      const spread = Math.max(...inner) - Math.min(...inner);
+      assert.ok(spread < 0.3, `${what}: stripes carry ${Math.min(...inner).toFixed(2)} to ${Math.max(...inner).toFixed(2)}`);
+    }
+    await page.close();
+  }
+});
+
+test('the full screen button fills the screen and gives it back', async () => {
+  const page = await lib.openPage(browser, server.origin + '/');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  await page.click('#fullscreen').catch(() => page.keyboard.press('Escape'));
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await page.close();
+});
+
+test('the page opened straight from disk runs the demo', async () => {
+  const page = await lib.openPage(browser, pathToFileURL(path.join(lib.SITE, 'index.html')).href);
+  await lib.expectScreen(page, ['', 'wait:0.21', 'wait:0.42'], 'title from disk');
+  await page.keyboard.press('a');
+  await page.keyboard.press('2');
+  await page.keyboard.press('ArrowDown');
+  await lib.expectScreen(page, ['a,2,down'], 'room 2 from disk');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
