@@ -109,6 +109,7 @@ test('a folder without its title picture ends on the failure screen, and the sta
   await (await page.$('#folder')).uploadFile(dir);
   await page.waitForFunction(() => window.vornlens.probe.ended && window.vornlens.probe.game === 'No Title');
   assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 53);
+  await expectGame(page, dir, [''], 'failure screen');
   assert.match(await status(page), /Failure 53/);
   assert.match(await status(page), /No Title/);
   await page.close();

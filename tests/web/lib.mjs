@@ -4,7 +4,7 @@
 //
 // Environment (set by tests/web/run.sh): VORN_WEB_SITE (the built site), VORN_TOOL (vornlens-tool),
 // VORN_DEMO_GAME (the packed demo game), NODE_PATH (the pinned npm packages).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -90,7 +90,9 @@ export function replay(keys, game = DEMO) {
   const dir = scratchDirectory('replay');
   try {
     const png = path.join(dir, 'shot.png');
-    execFileSync(TOOL, ['replay', '--game', game, '--keys', keys, '--out', png], { stdio: ['ignore', 'ignore', 'pipe'] });
+    // A run that ends on the failure screen ends with the failure code, and still writes the picture.
+    const run = spawnSync(TOOL, ['replay', '--game', game, '--keys', keys, '--out', png], { stdio: ['ignore', 'ignore', 'pipe'] });
+    if (!fs.existsSync(png)) throw new Error(`replay ${keys} wrote no picture (status ${run.status}): ${run.stderr}`);
     const [width, height] = execFileSync('identify', ['-format', '%w %h', png]).toString().split(' ').map(Number);
     const rgba = execFileSync('convert', [png, '-depth', '8', 'rgba:-'], { maxBuffer: 64 << 20 });
     return { width, height, rgba };

@@ -108,6 +108,7 @@ test('Esc on the mode choice and in a room ends on the exit screen', async () =>
     await press(page, keys);
     await page.waitForFunction(() => window.vornlens.probe.ended, { timeout: 10000 });
     assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 0);
+    await lib.expectScreen(page, [keys.map((k) => ({ Escape: 'esc', ArrowRight: 'right' }[k] || k)).join(',')], 'exit screen');
     assert.match(await page.$eval('#status', (e) => e.textContent), /ended/);
     assert.equal(await page.$eval('#restart', (e) => e.hidden), false, 'the page offers to start again');
     await page.click('#restart');

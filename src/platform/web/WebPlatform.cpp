@@ -96,9 +96,15 @@ void WebPlatform::Present() {
   std::span<const std::uint8_t> colours;
   int width = kScreenWidth;
   int height = kScreenHeight;
-  if (!IsGraphicsMode(surface_.mode)) return;
-  ShownPageColours(surface_, page_);
-  colours = page_;
+  if (IsGraphicsMode(surface_.mode)) {
+    ShownPageColours(surface_, page_);
+    colours = page_;
+  } else {
+    DrawTextPicture(surface_, text_);
+    colours = text_;
+    width = kTextPictureWidth;
+    height = kTextPictureHeight;
+  }
   // Many writes leave the picture as it was (the title prompt is drawn again in its colours on
   // every pass): only a picture that differs goes to the page.
   if (presentedAny_ && surface_.mode == presentedMode_ && std::equal(colours.begin(), colours.end(), presented_.begin(), presented_.end())) {
@@ -107,7 +113,9 @@ void WebPlatform::Present() {
   presentedAny_ = true;
   presentedMode_ = surface_.mode;
   presented_.assign(colours.begin(), colours.end());
-  const std::span<const Rgb, 16> palette = ModePalette(surface_.mode);
+  // The text picture's colour numbers are those of the 16-colour set.
+  const std::span<const Rgb, 16> palette =
+      ModePalette(IsGraphicsMode(surface_.mode) ? surface_.mode : DisplayMode::Ega16);
   std::array<std::uint32_t, 16> canvasColours{};
   for (std::size_t k = 0; k < canvasColours.size(); ++k) canvasColours[k] = CanvasColour(palette[k]);
   rgba_.resize(colours.size());

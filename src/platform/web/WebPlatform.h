@@ -7,7 +7,8 @@
 // alone: an idle room view does no work at all.
 //
 // Contracts:
-// - PollKey presents the shown page when it changed, then hands out one queued keystroke.
+// - PollKey presents the shown picture when it changed (the 320 x 200 page in the graphics modes,
+//   the 640 x 400 text picture in Text80), then hands out one queued keystroke.
 // - Key presses reach the program in the order typed: the page keeps each press until the program
 //   takes it, and nothing is dropped but by FlushKeyboard, which drops the queued keystrokes and
 //   the presses the page holds.
@@ -22,6 +23,7 @@
 
 #include "display/Keyboard.h"
 #include "display/Surface.h"
+#include "display/TextPicture.h"
 
 namespace vorn {
 
@@ -57,6 +59,7 @@ class WebPlatform : public Keyboard, public Clock {
   std::vector<std::uint8_t> presented_;
   // Scratch: the picture to present, as colour numbers and as the canvas's RGBA bytes.
   PageColours page_{};
+  TextPicture text_{};
   std::vector<std::uint32_t> rgba_;
 };
 
