@@ -1,11 +1,18 @@
 #include "tools/Cli.h"
 
 #include <CLI/CLI.hpp>
-#include <iostream>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "data/Files.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
 
@@ -32,6 +39,57 @@ CLI::Validator OneOf(const std::vector<std::string>& names) {
       list);
 }
 
+// A whole number lo ... hi written as plain decimal digits, or one of `words`. CLI11's own number
+// checks take " 1", "+1" and "0x1", which then fail later with another code.
+CLI::Validator WholeNumber(int lo, int hi, const std::vector<std::string>& words = {}) {
+  std::string description = std::to_string(lo) + " ... " + std::to_string(hi);
+  for (const std::string& word : words) description += " or " + word;
+  return CLI::Validator(
+      [lo, hi, words, description](std::string& value) -> std::string {
+        for (const std::string& word : words) {
+          if (value == word) return {};
+        }
+        long number = 0;
+        bool digits = !value.empty() && value.size() <= 9;
+        for (const char c : value) {
+          if (c < '0' || c > '9') digits = false;
+          if (digits) number = number * 10 + (c - '0');
+        }
+        if (!digits || number < lo || number > hi) return TextWindow(value, 0) + " is not " + description;
+        return {};
+      },
+      description);
+}
+
+constexpr const char* kSubcommands[] = {"replay", "export", "draw", "pack", "unpack"};
+
+// The first argument when it is neither an option nor a subcommand: CLI11 would only say that a
+// subcommand is required.
+std::string UnknownSubcommand(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return {};
+  for (const char* name : kSubcommands) {
+    if (std::string_view(argv[1]) == name) return {};
+  }
+  return argv[1];
+}
+
+// Standard output and standard error are files like any other: a write that failed there (a full
+// disk, a closed terminal) is a failure of the run, not a success.
+int CheckStandardStreams(int status) {
+  std::cout.flush();
+  errno = 0;
+  const bool flushFailed = std::fflush(stdout) != 0;
+  const int flushError = errno;
+  if (flushFailed || std::ferror(stdout) || !std::cout.good()) {
+    const std::string why = flushFailed && flushError != 0 ? std::generic_category().message(flushError) : "a write failed";
+    std::cerr << "failure " << kDeviceIo << ": standard output: " << why << "\n";
+    if (status == 0) status = kDeviceIo;
+  }
+  std::cerr.flush();
+  if ((std::fflush(stderr) != 0 || std::ferror(stderr) || !std::cerr.good()) && status == 0) status = kDeviceIo;
+  return status;
+}
+
 // Image formats and modes are read as words and turned into their records after parsing.
 struct Words {
   std::string format = "png";
@@ -55,9 +113,12 @@ ToolMode ModeOf(const Words& words, ToolMode fallback) {
   return words.mode == "ega" ? ToolMode::Ega : ToolMode::Cga;
 }
 
-}  // namespace
-
-int RunToolCommandLine(int argc, char** argv) {
+int RunCommands(int argc, char** argv) {
+  if (const std::string unknown = UnknownSubcommand(argc, argv); !unknown.empty()) {
+    std::cerr << "vornlens-tool: unknown subcommand " << TextWindow(unknown, 0)
+              << "; the subcommands are replay, export, draw, pack and unpack\n";
+    return 2;
+  }
   CLI::App app{"vornlens-tool: replay, draw, export, pack and unpack Bellomarti room sets", "vornlens-tool"};
   app.require_subcommand(1);
 
@@ -92,10 +153,10 @@ int RunToolCommandLine(int argc, char** argv) {
   AddMode(exportCommand, exportWords, "ega (default) or cga");
   exportCommand
       ->add_option("--room", exportOptions.room, "Room 1 ... 25, or all (then --out is a directory)")
-      ->check(CLI::Range(1, 25) | CLI::IsMember({"all"}));
+      ->check(WholeNumber(1, 25, {"all"}));
   exportCommand->add_flag("--show-hidden-walls", exportOptions.showHiddenWalls, "Switch 1 on");
   exportCommand->add_flag("--hide-walk-through-walls", exportOptions.hideWalkThroughWalls, "Switch 2 on");
-  exportCommand->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8 (png only)")->check(CLI::Range(1, 8));
+  exportCommand->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8")->check(WholeNumber(1, 8));
   AddFormat(exportCommand, exportWords);
   exportCommand->add_option("--out", exportOptions.out, "Image file, or directory with --room all")->required();
 
@@ -130,6 +191,10 @@ int RunToolCommandLine(int argc, char** argv) {
     std::cerr << "vornlens-tool: " << e.what() << "\n";
     return 2;
   }
+  if (exportCommand->parsed() && exportOptions.room == "all" && exportOptions.out == kStandardStream) {
+    std::cerr << "vornlens-tool: export: --out - writes one picture; --room all needs a directory\n";
+    return 2;
+  }
 
   replay.format = FormatOf(replayWords);
   draw.format = FormatOf(drawWords);
@@ -139,17 +204,36 @@ int RunToolCommandLine(int argc, char** argv) {
   unpack.roomsAsTiledMaps = unpackRooms == "tmx";
   unpack.tilesAsPng = unpackTiles == "png";
 
-  try {
-    if (replayCommand->parsed()) return RunReplay(replay);
-    if (drawCommand->parsed()) return RunDraw(draw);
-    if (exportCommand->parsed()) return RunExport(exportOptions);
-    if (packCommand->parsed()) return RunPack(pack);
-    if (unpackCommand->parsed()) return RunUnpack(unpack);
-  } catch (const Failure& failure) {
-    std::cerr << "failure " << failure.code() << ": " << failure.what() << "\n";
-    return failure.code();
-  }
+  if (replayCommand->parsed()) return RunReplay(replay);
+  if (drawCommand->parsed()) return RunDraw(draw);
+  if (exportCommand->parsed()) return RunExport(exportOptions);
+  if (packCommand->parsed()) return RunPack(pack);
+  if (unpackCommand->parsed()) return RunUnpack(unpack);
   return 2;
 }
+
+// Every failure ends here as one line: the tool's own, and the few the standard library throws
+// (a file-system error that slipped past a check, memory exhausted), so that nothing ends in an
+// abort.
+int RunGuarded(int argc, char** argv) {
+  try {
+    return RunCommands(argc, argv);
+  } catch (const Failure& failure) {
+    ReportFailure(failure);
+    return failure.code();
+  } catch (const std::filesystem::filesystem_error& error) {
+    const Failure failure(FailureCodeForErrno(error.code().value()),
+                          error.path1().string() + ": " + error.code().message());
+    ReportFailure(failure);
+    return failure.code();
+  } catch (const std::bad_alloc&) {
+    ReportFailure(Failure(kOutOfMemory, "out of memory"));
+    return kOutOfMemory;
+  }
+}
+
+}  // namespace
+
+int RunToolCommandLine(int argc, char** argv) { return CheckStandardStreams(RunGuarded(argc, argv)); }
 
 }  // namespace vorn

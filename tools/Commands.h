@@ -8,6 +8,14 @@
 
 namespace vorn {
 
+class Failure;
+
+// "--out -": the picture goes to standard output.
+inline const std::filesystem::path kStandardStream = "-";
+
+// The one form of a failure on standard error: "failure N: WHERE: why".
+void ReportFailure(const Failure& failure);
+
 enum class ImageFormat { Png, Pgm };
 enum class ToolMode { Ega, Cga };
 

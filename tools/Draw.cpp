@@ -3,6 +3,7 @@
 //
 // Exit status: 0; 2 for a malformed text: argument (nothing is run or written); otherwise the
 // failure code of the first failing argument, after the page as drawn up to it has been written.
+// Without --game the letters have no glyphs: a text with letters (or the digit 5) fails with 5.
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -58,8 +59,21 @@ std::optional<TextItem> ParseText(std::string_view argument) {
   return item;
 }
 
-std::string Describe(std::size_t index, const std::string& argument) {
-  return "argument " + std::to_string(index + 1) + " \"" + argument + "\"";
+// Without a glyph file the letters (and 5, drawn with the letter s) have no glyphs; a text that
+// needs them fails rather than leaving gaps the user takes for a fault of the glyphs.
+void CheckGlyphsExist(const GlyphTable& glyphs, std::string_view text) {
+  if (glyphs.hasLetters) return;
+  std::string missing;
+  for (const char c : text) {
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const bool needsGame = (lower >= 'a' && lower <= 'z' && lower != 'q' && lower != 'z') || lower == '5';
+    if (!needsGame || missing.find(lower) != std::string::npos) continue;
+    missing += missing.empty() ? "" : ", ";
+    missing += lower;
+  }
+  if (!missing.empty()) {
+    Fail(kBadRequest, "no glyphs for " + missing + " without --game (the letters come from the game's vorn.dat)");
+  }
 }
 
 }  // namespace
@@ -71,7 +85,8 @@ int RunDraw(const DrawOptions& options) {
     if (std::string_view(argument).starts_with(kTextPrefix)) {
       step.text = ParseText(argument);
       if (!step.text) {
-        std::cerr << "draw: malformed text argument \"" << argument << "\" (expected text:X,Y,COLOUR,TEXT)\n";
+        std::cerr << "vornlens-tool draw: argument " << steps.size() + 1 << " " << TextWindow(argument, 0)
+                  << ": malformed text item (expected text:X,Y,COLOUR,TEXT)\n";
         return 2;
       }
     } else {
@@ -106,6 +121,7 @@ int RunDraw(const DrawOptions& options) {
       running = index;
       const DrawStep& step = steps[index];
       if (step.text) {
+        CheckGlyphsExist(glyphs, step.text->text);
         DrawText(surface, state, glyphs, step.text->x, step.text->y, step.text->text, step.text->colour);
       } else {
         DrawStrokes(surface, state, step.strokes);
@@ -113,9 +129,8 @@ int RunDraw(const DrawOptions& options) {
     }
   } catch (const Failure& failure) {
     status = failure.code();
-    std::cerr << "failure " << failure.code();
-    if (running) std::cerr << " in " << Describe(*running, options.args[*running]);
-    std::cerr << ": " << failure.what() << "\n";
+    ReportFailure(running ? Failure(failure.code(), "argument " + std::to_string(*running + 1) + ": " + failure.what())
+                          : failure);
   }
   CloseAllFiles(files);
 

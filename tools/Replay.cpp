@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/Failure.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/Terminal.h"
 #include "tools/Commands.h"
@@ -25,7 +26,8 @@ int RunReplay(const ReplayOptions& options) {
 
   Surface surface;
   // A tool run from a shell leaves the user's terminal as it was; the lines still go to stdout.
-  Terminal terminal{.stream = stdout, .muted = false, .clearsScreen = false};
+  // With the picture on standard output, the lines go to standard error.
+  Terminal terminal{.stream = options.out == kStandardStream ? stderr : stdout, .muted = false, .clearsScreen = false};
   AttachTerminal(surface, terminal);
   HeadlessPlatform platform(surface, std::move(script));
 
@@ -37,7 +39,9 @@ int RunReplay(const ReplayOptions& options) {
     terminal.muted = true;
   };
 
-  int status = RunViewer(surface, platform, platform, options.game);
+  // The failure screen shows only the code; the line on standard error says what and where.
+  int status = RunViewer(surface, platform, platform, options.game, {},
+                         [](const Failure& failure) { ReportFailure(failure); });
   surface.hooks = {};
   // The run ended when the script did; what the flow does on its way out does not change that.
   if (shown) {

@@ -4,8 +4,10 @@
 // itself only guards against a failure of its own, so that it cannot come back to itself.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -13,6 +15,7 @@ namespace vorn {
 enum FailureCode : int {
   kBadRequest = 5,        // malformed stroke string, block off screen, bad page or text position
   kFillOverflow = 7,      // the area fill's work list ran out of room
+  kOutOfMemory = 7,       // the same code for memory exhausted anywhere: DOS's "out of memory"
   kFileNotOpen = 52,      // no open file with that number
   kFileNotFound = 53,     // a data file is missing
   kFileTooShort = 54,     // a memory image shorter than its header says
@@ -40,6 +43,13 @@ class Failure : public std::runtime_error {
 };
 
 [[noreturn]] inline void Fail(int code, const std::string& what) { throw Failure(code, what); }
+
+// A short quoted stretch of `text` around byte `at` for a message: at most kWindowBefore bytes
+// before it and kWindowAfter from it, "..." where the text goes on, bytes that are not printable
+// ASCII shown as '?'. Messages name a place in a long input without printing the input.
+inline constexpr std::size_t kWindowBefore = 24;
+inline constexpr std::size_t kWindowAfter = 24;
+std::string TextWindow(std::string_view text, std::size_t at);
 
 // True for the codes of the failure-code table; a harness uses it to check that nothing else escapes.
 bool IsKnownFailureCode(int code);

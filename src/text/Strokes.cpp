@@ -50,8 +50,8 @@ inline bool IsLetter(int c) { return c >= 'A' && c <= 'Z'; }
 inline bool IsDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 
 [[noreturn]] [[gnu::cold]] void FailAt(const StrokeReader& reader, const char* why) {
-  Fail(kBadRequest, std::string("stroke string \"") + std::string(reader.text) + "\" at character " +
-                        std::to_string(reader.lastStart - reader.text.data() + 1) + ": " + why);
+  const auto at = static_cast<std::size_t>(reader.lastStart - reader.text.data());
+  Fail(kBadRequest, "stroke string at character " + std::to_string(at + 1) + " " + TextWindow(reader.text, at) + ": " + why);
 }
 
 // A number whose first character `c` has already been fetched. Up to four digits; a fifth is

@@ -123,7 +123,7 @@ void DrawRoomPicture(Viewer& viewer) {
 }
 
 int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory,
-              const RoomShownHook& roomShown) {
+              const RoomShownHook& roomShown, const FailureHook& failed) {
   Viewer viewer(surface, keyboard, clock, gameDirectory);
   const StrokeHookScope strokeHook(surface);
   AttachStrokeState(surface, viewer.strokes);
@@ -140,6 +140,7 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
     RunRoomLoop(viewer, roomShown);
     return ShowExitScreen(viewer);
   } catch (const Failure& failure) {
+    if (failed) failed(failure);
     return ShowFailureScreen(viewer, failure.code());
   }
 }

@@ -11,10 +11,14 @@
 namespace vorn {
 
 struct Viewer;
+class Failure;
 
 // Called after every pass of the room loop, once the room is on view, with the viewer as it shows
 // it (state, colours, surface). For tests and probes; the flow works the same without it.
 using RoomShownHook = std::function<void(const Viewer&)>;
+
+// Called with the failure that ends a run, before the failure screen: the tools print its message.
+using FailureHook = std::function<void(const Failure&)>;
 
 // Runs the viewer on the data files of `gameDirectory` and returns the exit status: 0 after the
 // exit screen, the failure code after the failure screen. Every Failure raised on the way is caught
@@ -22,7 +26,7 @@ using RoomShownHook = std::function<void(const Viewer&)>;
 // stroke-state hook is installed here and removed again before the call returns, so the surface
 // may outlive the run.
 int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory,
-              const RoomShownHook& roomShown = {});
+              const RoomShownHook& roomShown = {}, const FailureHook& failed = {});
 
 // The file steps of start-up: VORN.ROO as file 1, vorn.dat as file 2, and its 26 letters read.
 void OpenGameFiles(Viewer& viewer);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "support/TestSupport.h"
@@ -21,6 +22,7 @@ struct BadInputCase {
   const char* keys;
   Screen screen;
   int status;  // also the code on the failure screen
+  const char* names = nullptr;  // the file the failure line names, when it is one file's fault
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
@@ -41,9 +43,9 @@ std::vector<std::uint8_t> RoomFileEndingAt(std::size_t imageBytes) {
 }
 
 const BadInputCase kCases[] = {
-    {"RoomFileMissing", [](const fs::path& d) { Remove(d, "VORN.ROO"); }, "a,1", Screen::MissingFile, 53},
+    {"RoomFileMissing", [](const fs::path& d) { Remove(d, "VORN.ROO"); }, "a,1", Screen::MissingFile, 53, "VORN.ROO"},
     {"GlyphFileMissing", [](const fs::path& d) { Remove(d, "vorn.dat"); }, "a,1", Screen::MissingFile, 53},
-    {"TitleMissing", [](const fs::path& d) { Remove(d, "VORN.TIT"); }, "a,1", Screen::MissingFile, 53},
+    {"TitleMissing", [](const fs::path& d) { Remove(d, "VORN.TIT"); }, "a,1", Screen::MissingFile, 53, "VORN.TIT"},
     {"EgaSheetMissingAfterChoice", [](const fs::path& d) { Remove(d, "VORN.EGA"); }, "a,1", Screen::MissingFile, 53},
     {"EgaSheetMissingUnused", [](const fs::path& d) { Remove(d, "VORN.EGA"); }, "a,2", Screen::Picture, 0},
     {"CgaSheetMissingAfterChoice", [](const fs::path& d) { Remove(d, "VORN.CGA"); }, "a,2", Screen::MissingFile, 53},
@@ -52,7 +54,7 @@ const BadInputCase kCases[] = {
        Remove(d, "VORN.ROO");
        fs::create_directory(d / "VORN.ROO");
      },
-     "a,1", Screen::Failure, 75},
+     "a,1", Screen::Failure, 75, "VORN.ROO"},
     {"GlyphFileIsAFifo",
      [](const fs::path& d) {
        Remove(d, "vorn.dat");
@@ -66,7 +68,7 @@ const BadInputCase kCases[] = {
      },
      "a,1", Screen::Failure, 75},
     {"TitleShorterThanHeader", [](const fs::path& d) { Truncate(d / "VORN.TIT", 7 + 9000); }, "a,1", Screen::Failure,
-     54},
+     54, "VORN.TIT"},
     {"TitleShorterThanHeaderItself", [](const fs::path& d) { Truncate(d / "VORN.TIT", 5); }, "a,1", Screen::Failure,
      54},
     {"SheetShorterThanUsedRecords",
@@ -86,7 +88,7 @@ const BadInputCase kCases[] = {
        for (int i = 0; i < 25; ++i) glyphs += "r4d4l4u4br6\r\n";
        WriteText(d / "vorn.dat", glyphs);
      },
-     "a,1", Screen::Failure, 62},
+     "a,1", Screen::Failure, 62, "vorn.dat"},
     {"LetterGlyphNotAStrokeString",
      [](const fs::path& d) {
        std::string glyphs;
@@ -122,9 +124,23 @@ TEST_P(BadInputTest, ShowsTheRightScreenAndStatus) {
   WriteMinimalGame(game);
   c.breakGame(game);
   const fs::path picture = scratch / "shown.pgm";
+  const fs::path errors = scratch / "errors.txt";
   const CommandResult result = RunCommand(std::string(VORN_TOOL) + " replay --game '" + game.string() + "' --keys '" +
-                                          c.keys + "' --format pgm --out '" + picture.string() + "' 2>&1");
+                                          c.keys + "' --format pgm --out '" + picture.string() + "' 2>'" +
+                                          errors.string() + "'");
   EXPECT_EQ(result.status, c.status);
+  const auto errorBytes = ReadBytes(errors);
+  const std::string errorText(errorBytes.begin(), errorBytes.end());
+  if (c.status == 0) {
+    EXPECT_EQ(errorText, "");
+  } else {
+    // Beside the screen, which shows only the code, one line says what failed and where.
+    EXPECT_EQ(errorText.rfind("failure " + std::to_string(c.status) + ": ", 0), 0u) << errorText;
+    EXPECT_EQ(std::count(errorText.begin(), errorText.end(), '\n'), 1) << errorText;
+    if (c.names) {
+      EXPECT_NE(errorText.find(game.string() + "/" + c.names), std::string::npos) << errorText;
+    }
+  }
   switch (c.screen) {
     case Screen::Picture:
       EXPECT_EQ(result.output, "");

@@ -78,16 +78,37 @@ TEST(ToolDraw, EgaPenCarriesFromOneArgumentToTheNext) {
   EXPECT_EQ(run.At(12, 10), 12);
 }
 
-TEST(ToolDraw, TextWithoutGameDrawsDigitsButNoLetters) {
+TEST(ToolDraw, TextWithoutGameDrawsDigitsAndMarks) {
   ScratchDir dir;
-  // "a" has no glyph, so its cell stays empty; the 1 is drawn in the second cell.
-  const DrawRun run = Draw(dir, "--mode ega", {"text:10,20,9,a1"});
+  const DrawRun run = Draw(dir, "--mode ega", {"text:10,20,9, 1"});
   EXPECT_EQ(run.status, 0) << run.errors;
   ASSERT_FALSE(run.page.empty());
   PixelSet one;
   for (int y = 20; y <= 24; ++y) one.insert({18, y});
   EXPECT_EQ(run.Lit(), one);
   EXPECT_EQ(run.At(18, 22), 9);
+}
+
+// Without a game the letters have no glyphs: drawing nothing for them would look like a fault of
+// the glyphs, so the text fails and names them (5 borrows the glyph of s). q and z never have one.
+TEST(ToolDraw, TextWithoutGameNamesTheLettersItCannotDraw) {
+  struct Case {
+    const char* text;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"text:10,20,9,a1", "no glyphs for a without --game"},
+      {"text:0,0,1,Hello 5", "no glyphs for h, e, l, o, 5 without"},
+      {"text:0,0,1,@q:z/x", "no glyphs for x without"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const DrawRun run = Draw(dir, "", {"bm10,10r3", c.text});
+    EXPECT_EQ(run.status, 5) << c.text;
+    EXPECT_NE(run.errors.find(std::string("failure 5: argument 2: ") + c.named), std::string::npos) << run.errors;
+    ASSERT_FALSE(run.page.empty());
+    EXPECT_EQ(run.Lit(), Row(10, 13, 10)) << "the page as drawn up to the text";
+  }
 }
 
 TEST(ToolDraw, TextUsesTheLettersOfTheGame) {
@@ -112,7 +133,20 @@ TEST(ToolDraw, FailureWritesThePageSoFarAndExitsWithTheCode) {
   ASSERT_FALSE(run.page.empty());
   EXPECT_EQ(run.Lit(), Row(10, 15, 10));
   EXPECT_NE(run.errors.find("failure 5"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("r2x"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("failure 5: argument 2: stroke string at character 3 \"r2x\""), std::string::npos)
+      << run.errors;
+}
+
+// A fault deep in a long argument is shown by its place and a few characters around it, never by
+// the whole argument.
+TEST(ToolDraw, MessagesShowAShortWindowOfALongArgument) {
+  ScratchDir dir;
+  const std::string strokes = std::string(100000, 'r') + "x";  // r alone is a step of 1; an argument holds at most 128 KiB
+  const DrawRun run = Draw(dir, "", {strokes});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_LT(run.errors.size(), 200u) << run.errors.substr(0, 300);
+  EXPECT_NE(run.errors.find("at character 100001 \"...rrrrrrrrrrrrrrrrrrrrrrrrx\""), std::string::npos) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1);
 }
 
 TEST(ToolDraw, FillOverflowIsNeverReachedOnAFullPage) {

@@ -83,6 +83,41 @@ TEST(ParseKeyScript, NamesTheBadEntryAndKeepsTheStepsUnchanged) {
   }
 }
 
+std::string Repeated(const std::string& entry, int times) {
+  std::string list;
+  for (int i = 0; i < times; ++i) list += (i ? "," : "") + entry;
+  return list;
+}
+
+TEST(ParseKeyScript, CapsTheKeysAndTheTimeOfAWholeScript) {
+  struct Case {
+    std::string list;
+    const char* named;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {Repeated("a*10000", 10), nullptr},
+      {Repeated("a*10000", 10) + ",b", "entry 11 types keystroke 100001"},
+      {Repeated("a*10000", 200), "entry 11 "},
+      {Repeated("a", 100000), nullptr},
+      {Repeated("a", 100001), "entry 100001 "},
+      {"wait:1800,a,wait:1800", nullptr},
+      {"wait:1800,a,wait:1800.5", "entry 3 waits past 3600 seconds"},
+      {"wait:86400", "entry 1 waits past 3600"},
+      {Repeated("wait:86400", 1000), "entry 1 waits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list.substr(0, 40));
+    std::vector<ScriptStep> steps;
+    std::string error;
+    EXPECT_EQ(ParseKeyScript(c.list, steps, error), c.named == nullptr) << error;
+    if (c.named) {
+      EXPECT_NE(error.find(c.named), std::string::npos) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+      EXPECT_TRUE(steps.empty());
+    }
+  }
+}
+
 // Polls until `count` results are in.
 Keys PollMany(HeadlessPlatform& platform, int count) {
   Keys results;
@@ -194,7 +229,8 @@ TEST(HeadlessPlatform, TheScriptIsDoneWhenItsLastWaitHasPassed) {
 
 TEST(HeadlessPlatform, ClockFallsBackToZeroAtMidnight) {
   Surface surface;
-  HeadlessPlatform platform(surface, Parse("wait:60000"));
+  // Past the hour a key list may wait in all, so the step is made here rather than parsed.
+  HeadlessPlatform platform(surface, {ScriptStep{.keys = {}, .waitSeconds = 60000}});
   const int pollsToMidnight = (86400 - 36000) * 64;
   PollMany(platform, pollsToMidnight - 1);
   const float beforeMidnight = platform.ClockSeconds();

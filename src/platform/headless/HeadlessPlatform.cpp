@@ -78,6 +78,8 @@ std::string ParseEntry(std::string_view entry, ScriptStep& step) {
 
 bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std::string& error) {
   std::vector<ScriptStep> parsed;
+  long keys = 0;
+  double waited = 0;
   if (!TrimBlanks(list).empty()) {
     std::string_view rest = list;
     for (int number = 1;; ++number) {
@@ -86,6 +88,18 @@ bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std
       ScriptStep step;
       if (const std::string fault = ParseEntry(entry, step); !fault.empty()) {
         error = "key entry " + std::to_string(number) + " \"" + std::string(entry) + "\" " + fault;
+        return false;
+      }
+      keys += static_cast<long>(step.keys.size());
+      waited += step.waitSeconds;
+      if (keys > kMaxScriptKeys) {
+        error = "key entry " + std::to_string(number) + " types keystroke " + std::to_string(keys) +
+                "; a script types at most " + std::to_string(kMaxScriptKeys);
+        return false;
+      }
+      if (waited > kMaxScriptWaitSeconds) {
+        error = "key entry " + std::to_string(number) + " waits past " + std::to_string(static_cast<long>(kMaxScriptWaitSeconds)) +
+                " seconds in all; a script waits at most one hour";
         return false;
       }
       parsed.push_back(std::move(step));

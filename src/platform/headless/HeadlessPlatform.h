@@ -24,7 +24,9 @@ struct ScriptStep {
 // backspace, up, down, left, right, home, end, pgup, pgdn, ins, del, f1 ... f10. `KEY*N` (N of
 // 1 ... kMaxKeyRepeat) types N keystrokes of KEY at once, as a held key repeating. `wait:S`
 // (0 <= S <= kMaxWaitSeconds) types nothing for S seconds of virtual time. Blanks around an entry
-// are ignored; a comma cannot be typed. An empty list is an empty script.
+// are ignored; a comma cannot be typed. An empty list is an empty script. A whole script types at
+// most kMaxScriptKeys keystrokes and waits at most kMaxScriptWaitSeconds in all: far above any real
+// use, and what keeps a hostile list from filling the memory or running for days.
 // Code-free: a bad entry returns false, names it in `error` and leaves `steps` unchanged.
 bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std::string& error);
 
@@ -32,6 +34,8 @@ inline constexpr float kVirtualClockStart = 36000.0f;
 inline constexpr float kVirtualClockStep = 1.0f / 64.0f;
 inline constexpr int kMaxKeyRepeat = 10000;
 inline constexpr float kMaxWaitSeconds = 86400.0f;
+inline constexpr long kMaxScriptKeys = 100000;
+inline constexpr double kMaxScriptWaitSeconds = 3600.0;  // one virtual hour
 
 // Every PollKey first moves the virtual clock on by 1/64 s (ClockSeconds only reads it; it wraps to
 // 0 at midnight like the real one). Then, unless a wait is running, it types the next script entry
