@@ -84,3 +84,27 @@ if len(sys.argv) > 1:
     for sheet_name in ("VORN.EGA", "VORN.CGA"):
         put("FuzzGameDirectory", "demo-" + sheet_name[-3:].lower(),
             game_seed(read("VORN.ROO"), read(sheet_name), read("VORN.TIT"), read("vorn.dat")))
+
+# Command lines, arguments split at NUL bytes; "game" and "src" are the harness's demo game and its
+# sources, and every other name is a new file or folder of the scratch folder.
+command_lines = [
+    ["replay", "--game", "game", "--keys", "a,1,right,1,wait:0.5", "--out", "shot.png"],
+    ["replay", "--game", "game", "--keys", "a*3,2", "--format", "pgm", "--out", "-"],
+    ["export", "--game", "game", "--room", "all", "--scale", "2", "--out", "rooms"],
+    ["export", "--game", "game", "--mode", "cga", "--room", "18", "--show-hidden-walls",
+     "--hide-walk-through-walls", "--format", "pgm", "--out", "r.pgm"],
+    ["draw", "--mode", "ega", "--game", "game", "--out", "d.png", "c12s8bm10,10r20p12,12", "text:10,20,3,abc 5:/"],
+    ["pack", "src", "out"],
+    ["unpack", "game", "sources"],
+    ["unpack", "game", "game"],
+    ["--help"],
+    ["bogus", "--room", "+1"],
+]
+for i, line in enumerate(command_lines):
+    put("FuzzToolCommandLine", f"seed-{i}", b"\0".join(a.encode() for a in line))
+
+# Source edits: how many, then for each the file picked, the kind of edit and its bytes.
+put("FuzzPackSources", "unchanged", bytes([0, 0, 1, 0, 0, 0, 0]))
+put("FuzzPackSources", "kept", bytes([0, 0, 0]) + struct.pack("<H", 40) + b"VORN.ROO header fd 2000 0000 2734\n")
+put("FuzzPackSources", "long-glyph", bytes([0, 8, 1]) + struct.pack("<H", 3) + bytes([0, 200]) + b"r" * 200)
+put("FuzzPackSources", "bom-room", bytes([0, 9, 1, 0, 0, 0, 3]) + b"\xef\xbb\xbf")

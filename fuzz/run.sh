@@ -10,15 +10,20 @@ build=$top/build-fuzz
 work=$top/fuzz/work
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON \
   -DVORN_WERROR=OFF -DVORN_WINDOW_TESTS=OFF >/dev/null
-harnesses=(FuzzStrokes FuzzImageBlocks FuzzGlyphFile FuzzGameDirectory)
-cmake --build "$build" -j "$(nproc)" --target "${harnesses[@]}"
+# FUZZ_HARNESSES narrows the run to some harnesses; FUZZ_JOBS bounds the build's parallel jobs.
+read -r -a harnesses <<<"${FUZZ_HARNESSES:-FuzzStrokes FuzzImageBlocks FuzzGlyphFile FuzzGameDirectory FuzzToolCommandLine FuzzPackSources}"
+cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${harnesses[@]}"
 
-declare -A maxlen=([FuzzStrokes]=512 [FuzzImageBlocks]=4096 [FuzzGlyphFile]=2048 [FuzzGameDirectory]=40000)
+declare -A maxlen=([FuzzStrokes]=512 [FuzzImageBlocks]=4096 [FuzzGlyphFile]=2048 [FuzzGameDirectory]=40000
+                   [FuzzToolCommandLine]=512 [FuzzPackSources]=8192)
+# The tool harnesses print what the tool prints; the fuzzer's own lines stay.
+declare -A extra=([FuzzToolCommandLine]="-close_fd_mask=3 -dict=$top/fuzz/FuzzToolCommandLine.dict"
+                  [FuzzPackSources]="-close_fd_mask=3")
 pids=()
 for h in "${harnesses[@]}"; do
   mkdir -p "$work/$h" "$work/$h-crashes" "$top/fuzz/corpus/$h"
   (cd "$work/$h-crashes" && "$build/fuzz/$h" -max_total_time="$seconds" -max_len="${maxlen[$h]}" -timeout=20 \
-     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$h-crashes/" \
+     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$h-crashes/" ${extra[$h]:-} \
      "$work/$h" "$top/fuzz/corpus/$h" >"$work/$h.log" 2>&1) &
   pids+=($!)
 done
