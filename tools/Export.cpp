@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "text/Font.h"
 #include "text/Strokes.h"
 #include "tools/Commands.h"
+#include "tools/Commit.h"
 #include "tools/ImageFile.h"
 #include "viewer/Flow.h"
 #include "viewer/RoomView.h"
@@ -74,13 +76,9 @@ class ExportSession {
   PageColours page_{};
 };
 
-void WriteScaled(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
-                 const ExportOptions& options) {
-  if (options.format == ImageFormat::Png && options.scale > 1) {
-    WriteImage(path, ScaleImage(image, options.scale), palette, options.format);
-  } else {
-    WriteImage(path, image, palette, options.format);
-  }
+std::vector<std::uint8_t> EncodeScaled(const IndexedImage& image, std::span<const Rgb, 16> palette,
+                                       const ExportOptions& options) {
+  return EncodeImage(options.scale > 1 ? ScaleImage(image, options.scale) : image, palette, options.format);
 }
 
 void CopyGridIntoAtlas(const PageColours& page, int room, IndexedImage& atlas) {
@@ -96,10 +94,19 @@ void CopyGridIntoAtlas(const PageColours& page, int room, IndexedImage& atlas) {
 void CreateOutputDirectory(const std::filesystem::path& directory) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
-  if (error) Fail(FailureCodeForErrno(error.value()), "cannot create " + directory.string() + ": " + error.message());
+  if (error) Fail(FailureCodeForErrno(error.value()), directory.string() + ": cannot create: " + error.message());
   if (!std::filesystem::is_directory(directory, error)) {
-    Fail(kPathFileAccess, directory.string() + " exists and is not a directory");
+    Fail(kPathFileAccess, directory.string() + ": exists and is not a directory");
   }
+}
+
+// The largest scale whose pictures (the atlas with --room all) the tools can write.
+int LargestScale(bool allRooms) {
+  const std::size_t width = allRooms ? kAtlasColumns * kGridWidth : kScreenWidth;
+  const std::size_t height = allRooms ? (kRoomCount / kAtlasColumns) * kGridHeight : kScreenHeight;
+  int scale = 1;
+  while (scale < 8 && width * height * static_cast<std::size_t>((scale + 1) * (scale + 1)) <= kLargestImagePixels) ++scale;
+  return scale;
 }
 
 }  // namespace
@@ -108,11 +115,18 @@ int RunExport(const ExportOptions& options) {
   if (options.scale < 1 || options.scale > 8) Fail(kBadRequest, "scale " + std::to_string(options.scale) + " is not 1 ... 8");
   const bool allRooms = options.room == "all";
   const int room = allRooms ? 0 : ParseRoom(options.room);
+  // Found before anything is drawn or written, not after 25 pictures.
+  if (options.scale > LargestScale(allRooms)) {
+    std::cerr << "vornlens-tool export: --scale " << options.scale << (allRooms ? " with --room all" : "")
+              << " makes pictures larger than the tools write; the largest scale here is " << LargestScale(allRooms)
+              << "\n";
+    return 2;
+  }
 
   // The session holds three pages and the tile sheet: too large for the stack of every platform.
   const auto session = std::make_unique<ExportSession>(options);
   if (!allRooms) {
-    WriteScaled(options.out, PageImage(session->DrawRoomPage(room)), session->Palette(), options);
+    WriteImageBytes(options.out, EncodeScaled(PageImage(session->DrawRoomPage(room)), session->Palette(), options));
     return 0;
   }
 
@@ -128,14 +142,17 @@ int RunExport(const ExportOptions& options) {
     CopyGridIntoAtlas(pages[static_cast<std::size_t>(r - 1)], r, atlas);
   }
 
-  CreateOutputDirectory(options.out);
+  // The set replaces the earlier one in one commit: never some new pictures among old ones.
   const std::string extension = Extension(options.format);
+  std::vector<CommitFile> files;
   for (int r = 1; r <= kRoomCount; ++r) {
     const std::string number = (r < 10 ? "0" : "") + std::to_string(r);
-    WriteScaled(options.out / ("room-" + number + extension), PageImage(pages[static_cast<std::size_t>(r - 1)]),
-                session->Palette(), options);
+    files.push_back({"room-" + number + extension,
+                     EncodeScaled(PageImage(pages[static_cast<std::size_t>(r - 1)]), session->Palette(), options)});
   }
-  WriteScaled(options.out / ("atlas" + extension), atlas, session->Palette(), options);
+  files.push_back({"atlas" + extension, EncodeScaled(atlas, session->Palette(), options)});
+  CreateOutputDirectory(options.out);
+  CommitFiles(options.out, files);
   return 0;
 }
 

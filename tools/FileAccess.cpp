@@ -76,11 +76,16 @@ void PendingFile::Write(std::span<const std::uint8_t> bytes) {
 
 // The bytes reach the disk before the rename, so a crash cannot leave a short file under the final
 // name.
-void PendingFile::Commit() {
+void PendingFile::Finish() {
+  if (fd_ < 0) return;
   if (::fsync(fd_) != 0) FailWrite("write", final_, errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) FailWrite("write", final_, errno);
+}
+
+void PendingFile::Commit() {
+  Finish();
   if (::rename(path_.c_str(), final_.c_str()) != 0) FailWrite("replace", final_, errno);
   committed_ = true;
 }

@@ -29,6 +29,11 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   void Write(std::span<const std::uint8_t> bytes);
+  // Syncs the bytes to the disk and closes the file; Commit renames it. After Release the
+  // temporary file is the caller's to rename or remove: it is no longer removed when destroyed.
+  void Finish();
+  void Release() { committed_ = true; }
+  const std::filesystem::path& temporary() const { return path_; }
   void Commit();
 
  private:

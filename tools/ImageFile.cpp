@@ -214,12 +214,26 @@ IndexedImage ScaleImage(const IndexedImage& image, int factor) {
   return scaled;
 }
 
+std::vector<std::uint8_t> EncodeImage(const IndexedImage& image, std::span<const Rgb, 16> palette, ImageFormat format,
+                                      std::size_t paletteEntries) {
+  CheckImage(image);
+  return format == ImageFormat::Pgm ? EncodePgm(image) : EncodePng(image, palette, paletteEntries);
+}
+
+void WriteImageBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (path != kStandardStream) {
+    WriteFileAtomically(path, bytes);
+    return;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    const int error = errno;
+    Fail(kDeviceIo, "standard output: " + SystemMessage(error));
+  }
+}
+
 void WriteImage(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
                 ImageFormat format, std::size_t paletteEntries) {
-  CheckImage(image);
-  const std::vector<std::uint8_t> bytes =
-      format == ImageFormat::Pgm ? EncodePgm(image) : EncodePng(image, palette, paletteEntries);
-  WriteFileAtomically(path, bytes);
+  WriteImageBytes(path, EncodeImage(image, palette, format, paletteEntries));
 }
 
 IndexedImage ReadImage(const std::filesystem::path& path) {

@@ -50,6 +50,11 @@ IndexedImage ScaleImage(const IndexedImage& image, int factor);
 // other than 0 fixes the count (16 for a tile of the 16-colour mode, whatever colours it uses).
 void WriteImage(const std::filesystem::path& path, const IndexedImage& image, std::span<const Rgb, 16> palette,
                 ImageFormat format, std::size_t paletteEntries = 0);
+// The bytes of the image file WriteImage writes.
+std::vector<std::uint8_t> EncodeImage(const IndexedImage& image, std::span<const Rgb, 16> palette, ImageFormat format,
+                                      std::size_t paletteEntries = 0);
+// Writes image file bytes to `path`, or to standard output for kStandardStream ("-").
+void WriteImageBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 // Reads an indexed PNG (palette indices kept, the palette's colours ignored) or a P5 PGM (values
 // kept); for tests and the pack tool.
 IndexedImage ReadImage(const std::filesystem::path& path);

@@ -1,7 +1,8 @@
 // vornlens-tool pack SRC_DIR OUT_DIR: the five game files from a source folder (demo/README.md
 // describes the folder). Every source is read and every file built in memory before anything is
-// written; the files are then written under temporary names in OUT_DIR and renamed, so a bad source
-// leaves OUT_DIR as it was and a failed write leaves no half-written game file.
+// written; the five files then replace the old ones in one commit (tools/Commit.h), so a bad source
+// leaves OUT_DIR as it was, and after a failed write or a kill OUT_DIR holds the old five files or
+// the new five.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "display/Failure.h"
 #include "tools/Commands.h"
+#include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/GameContents.h"
 #include "tools/SourceFormats.h"
@@ -136,29 +138,15 @@ int RunPack(const PackOptions& options) {
   const KeptBytes& keptGlyphs = KeptFor(kept, FindGameFileLayout(GameFileKind::Glyphs).name);
   if (keptGlyphs.glyphsHash != GlyphsHash(contents.glyphs)) CheckGlyphs(glyphSource, contents.glyphs);
 
-  std::vector<std::pair<std::string_view, BuiltFile>> built;
+  std::vector<CommitFile> built;
   for (const GameFileLayout& layout : GameFileTable) {
-    built.emplace_back(layout.name, BuildGameFile(layout.kind, contents, KeptFor(kept, layout.name)));
+    built.push_back({std::string(layout.name), BuildGameFile(layout.kind, contents, KeptFor(kept, layout.name)).bytes});
   }
 
   std::error_code error;
   fs::create_directories(options.out, error);
   if (error) Fail(FailureCodeForErrno(error.value()), options.out.string() + ": cannot create: " + error.message());
-  // A folder under a final name would refuse the rename; it is found before anything is replaced,
-  // so that it cannot leave a mix of old and new game files behind. (A link under a final name is
-  // replaced by the rename itself; what it points at is never written.)
-  for (const auto& [name, file] : built) {
-    const fs::path target = options.out / name;
-    if (fs::is_directory(fs::symlink_status(target))) {
-      Fail(kPathFileAccess, target.string() + ": cannot write: a folder stands under this name");
-    }
-  }
-  std::vector<std::unique_ptr<PendingFile>> pending;
-  for (const auto& [name, file] : built) {
-    pending.push_back(std::make_unique<PendingFile>(options.out / name));
-    pending.back()->Write(file.bytes);
-  }
-  for (const auto& file : pending) file->Commit();
+  CommitFiles(options.out, built);
   std::cout << "packed " << source.string() << " into " << options.out.string() << "\n";
   return 0;
 }

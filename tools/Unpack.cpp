@@ -2,10 +2,12 @@
 // reads (demo/README.md). Each game file is read on its own: a file that cannot be read is reported
 // on standard error with the failure code the viewer would show for it, and the others are still
 // unpacked. Exit status 0 when all five were read, 1 when any was not. OUT_DIR must be new or empty,
-// so no file of an earlier unpack lingers among the sources.
+// so no file of an earlier unpack lingers among the sources. A game folder that a cut-short pack
+// left unfinished is refused (75): it may hold a mix of two games.
 #include <cstdio>
 #include <iostream>
 
+#include "data/CommitJournal.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
 #include "tools/FileAccess.h"
@@ -104,6 +106,10 @@ void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::ve
 
 int RunUnpack(const UnpackOptions& options) {
   const fs::path& out = options.out;
+  if (HasUnfinishedCommit(options.game)) {
+    Fail(kPathFileAccess, options.game.string() + ": a pack into this folder was cut short and it may hold old and new "
+                          "game files; run pack into it again");
+  }
   std::error_code error;
   if (fs::exists(out, error) && !fs::is_empty(out, error)) {
     Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");

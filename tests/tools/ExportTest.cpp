@@ -90,7 +90,7 @@ TEST_F(ExportTest, DefaultsToRoomOneInEgaAsPng) {
   EXPECT_EQ(bytes[1], 'P');
 }
 
-TEST_F(ExportTest, ScaleEnlargesPngPixelsAndPgmIgnoresIt) {
+TEST_F(ExportTest, ScaleEnlargesPngAndPgmPixelsAlike) {
   const fs::path plain = out / "plain.png";
   const fs::path big = out / "big.png";
   const fs::path pgm = out / "big.pgm";
@@ -108,9 +108,16 @@ TEST_F(ExportTest, ScaleEnlargesPngPixelsAndPgmIgnoresIt) {
           << "(" << x << ", " << y << ")";
     }
   }
-  const IndexedImage unscaled = ReadImage(pgm);
-  EXPECT_EQ(unscaled.width, kScreenWidth);
-  EXPECT_EQ(unscaled.pixels, small.pixels);
+  const IndexedImage grey = ReadImage(pgm);
+  ASSERT_EQ(grey.width, 4 * kScreenWidth);
+  ASSERT_EQ(grey.height, 4 * kScreenHeight);
+  for (int y = 0; y < grey.height; ++y) {
+    for (int x = 0; x < grey.width; ++x) {
+      ASSERT_EQ(grey.pixels[static_cast<std::size_t>(y * grey.width + x)],
+                small.pixels[static_cast<std::size_t>((y / 4) * small.width + x / 4)])
+          << "(" << x << ", " << y << ")";
+    }
+  }
 }
 
 TEST_F(ExportTest, AllRoomsGivesTwentyFiveRoomsAndTheAtlas) {
