@@ -2,6 +2,7 @@
 // two page sizes, full screen, and the page opened straight from disk.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import * as lib from './lib.mjs';
@@ -49,12 +50,13 @@ test('every request stays on the serving origin', async () => {
   await page.close();
 });
 
-// Alternating single rows (or columns) of white and blue on the screen, enlarged on the page: each
-// white stripe must carry the same amount of white, one scale's worth, however the scale falls. At a
-// fractional scale shown with nearest sampling, stripes alternate between thicker and thinner.
+// Alternating single rows (or columns) of white and blue on the screen, enlarged on the page and
+// read back from a screenshot, as the user sees it: each white stripe must carry the same amount of
+// white, one scale's worth, however the scale falls. At a fractional scale shown with nearest
+// sampling, stripes alternate between thicker and thinner.
 async function stripeMasses(page, across) {
-  return page.evaluate((across) => {
-    const [w, h] = [320, 200];
+  const [w, h] = [320, 200];
+  await page.evaluate((across, w, h) => new Promise((resolve) => {
     const rgba = new Uint8ClampedArray(w * h * 4);
     for (let y = 0; y < h; y++) {
       for (let x = 0; x < w; x++) {
@@ -63,38 +65,44 @@ async function stripeMasses(page, across) {
       }
     }
     window.vornlens.show(rgba, w, h);
-    const view = document.getElementById('view');
-    const data = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
-    const at = (x, y) => (y * view.width + x) * 4;
-    // The picture is where the view is not black; the profile runs through its middle.
-    let [left, right, top, bottom] = [view.width, -1, view.height, -1];
-    for (let y = 0; y < view.height; y++) {
-      for (let x = 0; x < view.width; x++) {
-        const i = at(x, y);
-        if (data[i] || data[i + 1] || data[i + 2]) {
-          left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
-        }
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  }), across, w, h);
+  const stage = await page.evaluate(() => {
+    const r = document.getElementById('stage').getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  const shot = await page.screenshot({ clip: stage, type: 'png' });
+  const rgba = execFileSync('convert', ['png:-', '-depth', '8', 'rgba:-'], { input: shot, maxBuffer: 64 << 20 });
+  const [width, height] = [Math.round(stage.width), Math.round(stage.height)];
+  const at = (x, y) => (y * width + x) * 4;
+  // The picture is where the stage is not black; the profile runs through its middle.
+  let [left, right, top, bottom] = [width, -1, height, -1];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = at(x, y);
+      if (rgba[i] || rgba[i + 1] || rgba[i + 2]) {
+        left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
       }
     }
-    const length = across ? right - left + 1 : bottom - top + 1;
-    const scale = length / (across ? w : h);
-    const profile = [];
-    for (let k = 0; k < length; k++) {
-      const i = across ? at(left + k, (top + bottom) >> 1) : at((left + right) >> 1, top + k);
-      profile.push(data[i] / 255);  // red: 1 in white, 0 in blue
-    }
-    // White stripe j covers source rows [2j, 2j + 1); it owns the output up to the middle of the
-    // blue stripes on either side.
-    const masses = [];
-    for (let j = 0; 2 * j < (across ? w : h); j++) {
-      const from = Math.max(0, Math.round((2 * j - 0.5) * scale));
-      const to = Math.min(length, Math.round((2 * j + 1.5) * scale));
-      let mass = 0;
-      for (let k = from; k < to; k++) mass += profile[k];
-      masses.push(mass);
-    }
-    return { scale, masses, width: right - left + 1, height: bottom - top + 1 };
-  }, across);
+  }
+  const length = across ? right - left + 1 : bottom - top + 1;
+  const scale = length / (across ? w : h);
+  const profile = [];
+  for (let k = 0; k < length; k++) {
+    const i = across ? at(left + k, (top + bottom) >> 1) : at((left + right) >> 1, top + k);
+    profile.push(rgba[i] / 255);  // red: 1 in white, 0 in blue
+  }
+  // White stripe j covers source rows [2j, 2j + 1); it owns the output up to the middle of the blue
+  // stripes on either side.
+  const masses = [];
+  for (let j = 0; 2 * j < (across ? w : h); j++) {
+    const from = Math.max(0, Math.round((2 * j - 0.5) * scale));
+    const to = Math.min(length, Math.round((2 * j + 1.5) * scale));
+    let mass = 0;
+    for (let k = from; k < to; k++) mass += profile[k];
+    masses.push(mass);
+  }
+  return { scale, masses, width: right - left + 1, height: bottom - top + 1 };
 }
 
 test('the enlarged picture has rows and columns of even thickness, at 4:3, at two page sizes', async () => {

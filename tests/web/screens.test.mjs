@@ -116,3 +116,17 @@ test('Esc on the mode choice and in a room ends on the exit screen', async () =>
     await page.close();
   }
 });
+
+test('idle, the room view does no work; the title wakes for its clock', async () => {
+  const page = await lib.openPage(browser, server.origin + '/');
+  const wakesOver = async (ms) => {
+    const before = await page.evaluate(() => window.vornlens.probe.clockWakes);
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    return (await page.evaluate(() => window.vornlens.probe.clockWakes)) - before;
+  };
+  assert.ok(await wakesOver(300) > 0, 'the title animates');
+  await press(page, ['a', '1']);
+  await lib.expectScreen(page, ['a,1'], 'room 1');
+  assert.equal(await wakesOver(500), 0, 'the room view waits for a key alone');
+  await page.close();
+});

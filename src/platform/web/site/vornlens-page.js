@@ -23,15 +23,13 @@
   const statusLine = $('status');
   const restartButton = $('restart');
   const folderInput = $('folder');
-  // The screen enlarged by whole factors, the first step of the enlargement.
-  const enlarged = document.createElement('canvas');
-  const enlargedContext = enlarged.getContext('2d', { alpha: false });
 
   // What tests and the benchmarks read (window.vornlens).
   const probe = {
     firstPictureMs: -1,   // performance.now() at the first picture on the canvas
     keyLatenciesMs: [],   // key event to canvas update, one per key that changed the picture
     pictures: 0,          // pictures put on the canvas
+    clockWakes: 0,        // times the program was woken for a clock step, not a key
     ended: null,          // {status} once the current run has ended
     game: '',
   };
@@ -52,30 +50,32 @@
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: Math.max(w, 1), height: Math.max(h, 1) };
   }
 
-  // Sharp enlargement: whole factors with nearest sampling first (every row and column equally
-  // thick), then linear filtering to the final size, which blends only the seams between them.
+  // Sharp enlargement: whole factors with nearest sampling first, on the canvas (every row and
+  // column equally thick), then linear filtering to the final size, which the browser does as it
+  // shows the canvas at its CSS size, off the page's own work. Only the seams between rows and
+  // columns are blended. The CSS size is a whole number of device pixels.
+  let lastLayout = '';
   function enlarge() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(stage.clientWidth * ratio));
     const height = Math.max(1, Math.round(stage.clientHeight * ratio));
-    if (view.width !== width || view.height !== height) {
-      view.width = width;
-      view.height = height;
-    }
     const fit = fitPicture(width, height);
     const scaleX = Math.max(1, Math.floor(fit.width / screen.width));
     const scaleY = Math.max(1, Math.floor(fit.height / screen.height));
-    if (enlarged.width !== screen.width * scaleX || enlarged.height !== screen.height * scaleY) {
-      enlarged.width = screen.width * scaleX;
-      enlarged.height = screen.height * scaleY;
+    const layout = [fit.x, fit.y, fit.width, fit.height, ratio].join(' ');
+    if (layout !== lastLayout) {
+      lastLayout = layout;
+      view.style.left = fit.x / ratio + 'px';
+      view.style.top = fit.y / ratio + 'px';
+      view.style.width = fit.width / ratio + 'px';
+      view.style.height = fit.height / ratio + 'px';
     }
-    enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(screen, 0, 0, enlarged.width, enlarged.height);
-    viewContext.fillStyle = '#000';
-    viewContext.fillRect(0, 0, width, height);
-    viewContext.imageSmoothingEnabled = true;
-    viewContext.imageSmoothingQuality = 'low';  // linear
-    viewContext.drawImage(enlarged, fit.x, fit.y, fit.width, fit.height);
+    if (view.width !== screen.width * scaleX || view.height !== screen.height * scaleY) {
+      view.width = screen.width * scaleX;  // also clears the canvas and resets its context
+      view.height = screen.height * scaleY;
+    }
+    viewContext.imageSmoothingEnabled = false;
+    viewContext.drawImage(screen, 0, 0, view.width, view.height);
   }
 
   // Puts a picture (RGBA bytes) on the screen canvas and shows it.
@@ -113,7 +113,12 @@
       }
       this.wake = wakeUp;
       // The clock counts hundredths of a second: waking sooner would show the screen the same time.
-      if (clockStep) this.timer = setTimeout(() => this.resume(), 10 - (Date.now() % 10));
+      if (clockStep) {
+        this.timer = setTimeout(() => {
+          probe.clockWakes++;
+          this.resume();
+        }, 10 - (Date.now() % 10));
+      }
     }
     present(rgba, width, height, keyArrival) {
       if (this.stopped) return;
