@@ -6,8 +6,10 @@ ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-release
 WEB_BUILD ?= build-web
 PORT ?= 8080
+PREFIX ?= /usr/local
+PACKAGE_DIR ?= build-package
 
-.PHONY: setup setup-test build run test test-asan bench fuzz web web-serve clean
+.PHONY: setup setup-test build run test test-asan bench fuzz web web-serve install uninstall deb clean
 
 setup:
 	@scripts/setup.sh run
@@ -49,5 +51,17 @@ web-serve: web
 fuzz: setup-test
 	fuzz/run.sh $${FUZZ_SECONDS:-60}
 
+# make install [PREFIX=/usr/local] [DESTDIR=]; make uninstall removes what the last install wrote.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/Uninstall.cmake
+
+# The Debian package of the same build, installing under /usr: $(PACKAGE_DIR)/vornlens_<version>_<arch>.deb
+deb: build
+	cd $(BUILD) && cpack -B "$(abspath $(PACKAGE_DIR))"
+	rm -rf "$(PACKAGE_DIR)/_CPack_Packages"
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(WEB_BUILD) $(PACKAGE_DIR)

@@ -121,6 +121,7 @@ int RunCommands(int argc, char** argv) {
   }
   CLI::App app{"vornlens-tool: replay, draw, export, pack and unpack Bellomarti room sets", "vornlens-tool"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "vornlens-tool " VORN_VERSION, "Print the version and exit");
 
   ReplayOptions replay;
   CLI::App* replayCommand =
@@ -186,6 +187,8 @@ int RunCommands(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "vornlens-tool: " << e.what() << "\n";

@@ -1,5 +1,9 @@
-// vornlens: the viewer in a window, started from the game's directory with no arguments.
+// vornlens: the viewer in a window, started from the game's directory with no arguments (--version
+// alone prints the version).
 #include <SDL.h>
+
+#include <cstdio>
+#include <string_view>
 
 #include "platform/headless/Terminal.h"
 #include "platform/sdl/SdlHandles.h"
@@ -7,7 +11,11 @@
 #include "platform/sdl/Signals.h"
 #include "viewer/Flow.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::puts("vornlens " VORN_VERSION);
+    return 0;
+  }
   const std::uint64_t programStart = SDL_GetPerformanceCounter();
   vorn::InstallStopSignals();
   // SIGINT and SIGTERM are this program's to handle: they end the run through the exit screen.

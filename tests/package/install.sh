@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# make install DESTDIR=... PREFIX=... puts every file in its place, the desktop entry names the demo
+# game under that prefix, and make uninstall takes it all away again.
+source "$(dirname "$0")/lib.bash"
+
+# A real install of this tree keeps its manifest (make uninstall reads it); the test's own must not
+# take its place.
+manifest=$BUILD/install_manifest.txt
+if [ -f "$manifest" ]; then cp -p "$manifest" "$WORK/kept-manifest"; fi
+restore_manifest() {
+  if [ -f "$WORK/kept-manifest" ]; then cp -p "$WORK/kept-manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$WORK"
+}
+trap restore_manifest EXIT
+
+for prefix in /usr/local /opt/vornlens; do
+  root=$WORK/root$(echo "$prefix" | tr / _)
+  project_make install DESTDIR="$root" PREFIX="$prefix" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; exit 1; }
+  top=$root$prefix
+  expected=(
+    bin/vornlens bin/vornlens-tool
+    share/vornlens/demo-game/VORN.ROO share/vornlens/demo-game/vorn.dat share/vornlens/demo-game/VORN.TIT
+    share/vornlens/demo-game/VORN.EGA share/vornlens/demo-game/VORN.CGA
+    share/man/man1/vornlens.1.gz share/man/man1/vornlens-tool.1.gz
+    share/applications/vornlens.desktop
+    share/icons/hicolor/16x16/apps/vornlens.png share/icons/hicolor/32x32/apps/vornlens.png
+    share/icons/hicolor/48x48/apps/vornlens.png share/icons/hicolor/64x64/apps/vornlens.png
+    share/icons/hicolor/128x128/apps/vornlens.png share/icons/hicolor/256x256/apps/vornlens.png
+    share/doc/vornlens/README.md share/doc/vornlens/LICENSE
+  )
+  printf '%s\n' "${expected[@]}" | sort >"$WORK/expected"
+  (cd "$top" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$WORK/found"
+  check "$prefix: the installed files are those listed" diff -u "$WORK/expected" "$WORK/found"
+  for program in vornlens vornlens-tool; do
+    check "$prefix: $program is executable" test -x "$top/bin/$program"
+  done
+  check "$prefix: nothing is installed outside the prefix" \
+    test -z "$(cd "$root" && find . -type f | grep -v "^\.$prefix/")"
+
+  entry=$top/share/applications/vornlens.desktop
+  check "$prefix: desktop-file-validate accepts the entry" desktop-file-validate "$entry"
+  check "$prefix: Path= is the installed demo game" \
+    test "$(desktop_key "$entry" Path)" = "$prefix/share/vornlens/demo-game"
+  check "$prefix: Exec= starts the viewer" test "$(desktop_key "$entry" Exec)" = vornlens
+  check "$prefix: Icon= names the installed icon" test "$(desktop_key "$entry" Icon)" = vornlens
+  check "$prefix: the installed tool exports a room of the installed demo" \
+    "$top/bin/vornlens-tool" export --game "$top/share/vornlens/demo-game" --room 1 --out "$WORK/room-1.png"
+  check "$prefix: the manual pages are gzip files" gzip -t "$top/share/man/man1/vornlens.1.gz" \
+    "$top/share/man/man1/vornlens-tool.1.gz"
+
+  project_make uninstall DESTDIR="$root" >"$WORK/uninstall.log" 2>&1 || { cat "$WORK/uninstall.log"; exit 1; }
+  check "$prefix: make uninstall leaves no file" test -z "$(find "$root" -type f -o -type l)"
+  for folder in share/vornlens share/doc/vornlens; do
+    check "$prefix: make uninstall removes $folder" test ! -e "$top/$folder"
+  done
+done
+finish
