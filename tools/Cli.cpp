@@ -157,7 +157,16 @@ int RunCommands(int argc, char** argv) {
       ->check(WholeNumber(1, 25, {"all"}));
   exportCommand->add_flag("--show-hidden-walls", exportOptions.showHiddenWalls, "Switch 1 on");
   exportCommand->add_flag("--hide-walk-through-walls", exportOptions.hideWalkThroughWalls, "Switch 2 on");
-  exportCommand->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8")->check(WholeNumber(1, 8));
+  exportCommand->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8; with --aspect 4:3 the width 5, 10, ... 25")
+      ->check(WholeNumber(1, 25));
+  std::string exportAspect = "1:1";
+  exportCommand
+      ->add_option("--aspect", exportAspect,
+                   "1:1 (square pixels) or 4:3 (as the window shows it: pixels 6/5 as tall as wide; png only)")
+      ->transform(OneOf({"1:1", "4:3"}))
+      ->option_text("1:1|4:3");
+  exportCommand->add_flag("--atlas-labels", exportOptions.atlasLabels,
+                          "With --room all: a gap between the atlas's rooms and each room's number");
   AddFormat(exportCommand, exportWords);
   exportCommand->add_option("--out", exportOptions.out, "Image file, or directory with --room all")->required();
 
@@ -197,6 +206,27 @@ int RunCommands(int argc, char** argv) {
   if (exportCommand->parsed() && exportOptions.room == "all" && exportOptions.out == kStandardStream) {
     std::cerr << "vornlens-tool: export: --out - writes one picture; --room all needs a directory\n";
     return 2;
+  }
+
+  exportOptions.tallPixels = exportAspect == "4:3";
+  if (exportCommand->parsed()) {
+    // 4:3 in whole pixels: 5 columns to 6 rows, so the scale is a multiple of 5.
+    if (exportOptions.tallPixels && exportCommand->count("--scale") == 0) exportOptions.scale = 5;
+    std::string problem;
+    if (exportOptions.tallPixels && exportWords.format == "pgm") {
+      problem = "--aspect 4:3 writes PNG only";
+    } else if (exportOptions.tallPixels && exportOptions.scale % 5 != 0) {
+      problem = "--scale " + std::to_string(exportOptions.scale) +
+                ": with --aspect 4:3 the scale is a multiple of 5 (5 gives 1600 x 1200, each pixel 5 wide and 6 tall)";
+    } else if (!exportOptions.tallPixels && exportOptions.scale > 8) {
+      problem = "--scale " + std::to_string(exportOptions.scale) + " is not 1 ... 8";
+    } else if (exportOptions.atlasLabels && exportOptions.room != "all") {
+      problem = "--atlas-labels labels the atlas, which only --room all writes";
+    }
+    if (!problem.empty()) {
+      std::cerr << "vornlens-tool: export: " << problem << "\n";
+      return 2;
+    }
   }
 
   replay.format = FormatOf(replayWords);

@@ -43,6 +43,10 @@ struct ExportOptions {
   bool showHiddenWalls = false;
   bool hideWalkThroughWalls = false;
   int scale = 1;
+  // As the window shows the picture: each pixel 6/5 as tall as wide, `scale` (a multiple of 5)
+  // pixels wide and scale * 6 / 5 tall. PNG only.
+  bool tallPixels = false;
+  bool atlasLabels = false;  // a gap between the atlas's rooms and each room's number above it
   ImageFormat format = ImageFormat::Png;
   std::filesystem::path out;
 };

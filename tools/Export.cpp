@@ -18,6 +18,7 @@
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/ImageFile.h"
+#include "tools/Lettering.h"
 #include "viewer/Flow.h"
 #include "viewer/RoomView.h"
 #include "viewer/Viewer.h"
@@ -68,6 +69,7 @@ class ExportSession {
   }
 
   std::span<const Rgb, 16> Palette() const { return ModePalette(surface_.mode); }
+  DisplayMode Mode() const { return surface_.mode; }
 
  private:
   Surface surface_;
@@ -76,14 +78,42 @@ class ExportSession {
   PageColours page_{};
 };
 
-std::vector<std::uint8_t> EncodeScaled(const IndexedImage& image, std::span<const Rgb, 16> palette,
-                                       const ExportOptions& options) {
-  return EncodeImage(options.scale > 1 ? ScaleImage(image, options.scale) : image, palette, options.format);
+// How many picture pixels one pixel of the screen becomes, across and down.
+struct PixelSize {
+  int width;
+  int height;
+};
+PixelSize PixelSizeOf(const ExportOptions& options) {
+  return {options.scale, options.tallPixels ? options.scale * 6 / 5 : options.scale};
 }
 
-void CopyGridIntoAtlas(const PageColours& page, int room, IndexedImage& atlas) {
-  const int left = ((room - 1) % kAtlasColumns) * kGridWidth;
-  const int top = ((room - 1) / kAtlasColumns) * kGridHeight;
+std::vector<std::uint8_t> EncodeScaled(const IndexedImage& image, std::span<const Rgb, 16> palette,
+                                       const ExportOptions& options) {
+  const PixelSize size = PixelSizeOf(options);
+  const bool scaled = size.width > 1 || size.height > 1;
+  return EncodeImage(scaled ? ScaleImage(image, size.width, size.height) : image, palette, options.format);
+}
+
+// The atlas: grids side by side, or with --atlas-labels each under a band holding its number and
+// a few pixels apart, so that rooms whose edges are open do not run into each other.
+struct AtlasLayout {
+  int gap;   // between two grids, across and down
+  int band;  // above each grid, for its number
+  int Width() const { return kAtlasColumns * kGridWidth + (kAtlasColumns - 1) * gap; }
+  int Height() const {
+    const int rows = kRoomCount / kAtlasColumns;
+    return rows * (band + kGridHeight) + (rows - 1) * gap;
+  }
+  int Left(int room) const { return ((room - 1) % kAtlasColumns) * (kGridWidth + gap); }
+  int Top(int room) const { return ((room - 1) / kAtlasColumns) * (band + kGridHeight + gap) + band; }
+};
+AtlasLayout AtlasLayoutOf(const ExportOptions& options) {
+  return options.atlasLabels ? AtlasLayout{4, 10} : AtlasLayout{0, 0};
+}
+
+void CopyGridIntoAtlas(const PageColours& page, int room, const AtlasLayout& layout, IndexedImage& atlas) {
+  const int left = layout.Left(room);
+  const int top = layout.Top(room);
   for (int y = 0; y < kGridHeight; ++y) {
     const std::uint8_t* from = page.data() + static_cast<std::size_t>(y * kScreenWidth + kGridLeft);
     std::uint8_t* to = atlas.pixels.data() + static_cast<std::size_t>((top + y) * atlas.width + left);
@@ -100,25 +130,37 @@ void CreateOutputDirectory(const std::filesystem::path& directory) {
   }
 }
 
+bool FitsTheTools(const ExportOptions& options, int scale, bool allRooms) {
+  ExportOptions scaled = options;
+  scaled.scale = scale;
+  const PixelSize size = PixelSizeOf(scaled);
+  const AtlasLayout layout = AtlasLayoutOf(options);
+  const auto width = static_cast<std::size_t>(allRooms ? layout.Width() : kScreenWidth) * static_cast<std::size_t>(size.width);
+  const auto height = static_cast<std::size_t>(allRooms ? layout.Height() : kScreenHeight) * static_cast<std::size_t>(size.height);
+  return width <= kLargestImagePixels && height <= kLargestImagePixels && width * height <= kLargestImagePixels;
+}
+
 // The largest scale whose pictures (the atlas with --room all) the tools can write.
-int LargestScale(bool allRooms) {
-  const std::size_t width = allRooms ? kAtlasColumns * kGridWidth : kScreenWidth;
-  const std::size_t height = allRooms ? (kRoomCount / kAtlasColumns) * kGridHeight : kScreenHeight;
-  int scale = 1;
-  while (scale < 8 && width * height * static_cast<std::size_t>((scale + 1) * (scale + 1)) <= kLargestImagePixels) ++scale;
+int LargestScale(const ExportOptions& options, bool allRooms) {
+  const int step = options.tallPixels ? 5 : 1;
+  const int limit = options.tallPixels ? 25 : 8;
+  int scale = step;
+  while (scale + step <= limit && FitsTheTools(options, scale + step, allRooms)) scale += step;
   return scale;
 }
 
 }  // namespace
 
 int RunExport(const ExportOptions& options) {
-  if (options.scale < 1 || options.scale > 8) Fail(kBadRequest, "scale " + std::to_string(options.scale) + " is not 1 ... 8");
+  if (options.scale < 1 || options.scale > (options.tallPixels ? 25 : 8) || (options.tallPixels && options.scale % 5 != 0)) {
+    Fail(kBadRequest, "scale " + std::to_string(options.scale) + (options.tallPixels ? " is not 5, 10, ... 25" : " is not 1 ... 8"));
+  }
   const bool allRooms = options.room == "all";
   const int room = allRooms ? 0 : ParseRoom(options.room);
   // Found before anything is drawn or written, not after 25 pictures.
-  if (options.scale > LargestScale(allRooms)) {
+  if (!FitsTheTools(options, options.scale, allRooms)) {
     std::cerr << "vornlens-tool export: --scale " << options.scale << (allRooms ? " with --room all" : "")
-              << " makes pictures larger than the tools write; the largest scale here is " << LargestScale(allRooms)
+              << " makes pictures larger than the tools write; the largest scale here is " << LargestScale(options, allRooms)
               << "\n";
     return 2;
   }
@@ -133,13 +175,17 @@ int RunExport(const ExportOptions& options) {
   // Every room is drawn before anything is written: a room that fails leaves no files at all
   // rather than the first few rooms of a set.
   std::vector<PageColours> pages(kRoomCount);
-  IndexedImage atlas{.width = kAtlasColumns * kGridWidth,
-                     .height = (kRoomCount / kAtlasColumns) * kGridHeight,
-                     .pixels = {}};
+  const AtlasLayout layout = AtlasLayoutOf(options);
+  IndexedImage atlas{.width = layout.Width(), .height = layout.Height(), .pixels = {}};
   atlas.pixels.assign(static_cast<std::size_t>(atlas.width) * static_cast<std::size_t>(atlas.height), 0);
   for (int r = 1; r <= kRoomCount; ++r) {
     pages[static_cast<std::size_t>(r - 1)] = session->DrawRoomPage(r);
-    CopyGridIntoAtlas(pages[static_cast<std::size_t>(r - 1)], r, atlas);
+    CopyGridIntoAtlas(pages[static_cast<std::size_t>(r - 1)], r, layout, atlas);
+    if (options.atlasLabels) {
+      // The number one pixel into its band, in the colour of the viewer's character-cell text.
+      WriteLettering(atlas, layout.Left(r), layout.Top(r) - layout.band + 1, "Room " + std::to_string(r),
+                     static_cast<std::uint8_t>(DefaultDrawingColour(session->Mode())));
+    }
   }
 
   // The set replaces the earlier one in one commit: never some new pictures among old ones.

@@ -191,22 +191,26 @@ ScreenImage CaptureScreen(const Surface& surface) {
   return {PageImage(*page), surface.mode};
 }
 
-IndexedImage ScaleImage(const IndexedImage& image, int factor) {
+IndexedImage ScaleImage(const IndexedImage& image, int factor) { return ScaleImage(image, factor, factor); }
+
+IndexedImage ScaleImage(const IndexedImage& image, int xFactor, int yFactor) {
   CheckImage(image);
-  if (factor < 1) Fail(kBadRequest, "scale " + std::to_string(factor) + " is not 1 or more");
-  const auto width = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(factor);
-  const auto height = static_cast<std::uint64_t>(image.height) * static_cast<std::uint64_t>(factor);
+  if (xFactor < 1 || yFactor < 1) {
+    Fail(kBadRequest, "scale " + std::to_string(std::min(xFactor, yFactor)) + " is not 1 or more");
+  }
+  const auto width = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(xFactor);
+  const auto height = static_cast<std::uint64_t>(image.height) * static_cast<std::uint64_t>(yFactor);
   if (width > kLargestImagePixels || height > kLargestImagePixels || width * height > kLargestImagePixels) {
-    Fail(kBadRequest, "scale " + std::to_string(factor) + " makes an image larger than the tools handle");
+    Fail(kBadRequest, "scale " + std::to_string(xFactor) + " makes an image larger than the tools handle");
   }
   IndexedImage scaled{.width = static_cast<int>(width), .height = static_cast<int>(height), .pixels = {}};
   scaled.pixels.reserve(width * height);
-  const auto factorSize = static_cast<std::size_t>(factor);
+  const auto factorSize = static_cast<std::size_t>(xFactor);
   for (int y = 0; y < image.height; ++y) {
     const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
     const std::size_t rowStart = scaled.pixels.size();
     for (auto pixel = row; pixel != row + image.width; ++pixel) scaled.pixels.insert(scaled.pixels.end(), factorSize, *pixel);
-    for (int copy = 1; copy < factor; ++copy) {
+    for (int copy = 1; copy < yFactor; ++copy) {
       scaled.pixels.insert(scaled.pixels.end(), scaled.pixels.begin() + static_cast<std::ptrdiff_t>(rowStart),
                            scaled.pixels.begin() + static_cast<std::ptrdiff_t>(rowStart + width));
     }

@@ -45,6 +45,8 @@ struct ScreenImage {
 ScreenImage CaptureScreen(const Surface& surface);
 // Each pixel becomes a factor x factor square.
 IndexedImage ScaleImage(const IndexedImage& image, int factor);
+// Each pixel becomes a rectangle of xFactor x yFactor.
+IndexedImage ScaleImage(const IndexedImage& image, int xFactor, int yFactor);
 // The PNG palette holds the first 4 entries of `palette` when every colour number is below 4 (the
 // Cga4 colours; an Ega16 picture of colours 0 ... 3 shows the same), else all 16; `paletteEntries`
 // other than 0 fixes the count (16 for a tile of the 16-colour mode, whatever colours it uses).

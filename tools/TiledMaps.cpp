@@ -6,8 +6,8 @@
 #include <memory>
 #include <set>
 
-#include "display/Cp437Font.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "tools/Lettering.h"
 #include "viewer/Flow.h"
 #include "viewer/Viewer.h"
 
@@ -29,22 +29,15 @@ bool IsDrawnCode(std::int16_t code) { return code >= 1 && code <= static_cast<st
 // The number of a code the room view draws nothing for, in the 8 x 8 font: two characters to a row
 // in two rows; a number of five or six characters (codes of 10000 and more, -1000 and less) three
 // to a row, five pixels apart, so the shapes touch but every digit shows.
-void WriteCodeLabel(std::int16_t code, std::span<std::uint8_t> tile) {
+IndexedImage CodeLabel(std::int16_t code) {
+  IndexedImage tile{kCellSize, kCellSize, std::vector<std::uint8_t>(kCellSize * kCellSize)};
   const std::string text = std::to_string(code);
   const std::size_t perRow = text.size() <= 4 ? 2 : 3;
-  const int pitch = perRow == 2 ? 8 : 5;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int left = static_cast<int>(i % perRow) * pitch;
-    const int top = static_cast<int>(i / perRow) * 8;
-    const auto glyph = static_cast<std::size_t>(static_cast<unsigned char>(text[i])) * 8;
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8 && left + x < kCellSize; ++x) {
-        if (kCp437Font8x8[glyph + static_cast<std::size_t>(y)] & (0x80 >> x)) {
-          tile[static_cast<std::size_t>((top + y) * kCellSize + left + x)] = kLabelColour;
-        }
-      }
-    }
+  for (std::size_t at = 0; at < text.size(); at += perRow) {
+    WriteLettering(tile, 0, static_cast<int>(at / perRow) * 8, std::string_view(text).substr(at, perRow), kLabelColour,
+                   perRow == 2 ? 8 : 5);
   }
+  return tile;
 }
 
 std::string Attribute(std::string_view name, const std::string& value) {
@@ -122,7 +115,8 @@ IndexedImage DrawTilesetImage(const Tileset& tileset, std::span<const std::uint8
         std::copy_n(page.begin() + y * kScreenWidth, kCellSize, cell.begin() + y * kCellSize);
       }
     } else {
-      WriteCodeLabel(tile.code, cell);
+      const IndexedImage label = CodeLabel(tile.code);
+      std::copy(label.pixels.begin(), label.pixels.end(), cell.begin());
     }
     const int left = (tile.id % kTilesetColumns) * kCellSize;
     const int top = (tile.id / kTilesetColumns) * kCellSize;
