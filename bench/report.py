@@ -83,6 +83,11 @@ def main() -> int:
         ("export --room all wall time (26 PNGs)", "export_wall_ms", "{:.1f} ms", "", None),
         ("mogrify of the 25 PGMs to PNG", "mogrify_wall_ms", "{:.1f} ms", "", None),
         ("export / mogrify", "export_vs_mogrify", "{:.2f} x", "", None),
+        ("web page: site gzipped, code and data", "web_site_gz_kb", "{:.1f} KB", "< 150 KB", lambda v: v < 150),
+        ("web page: first picture (median of 10)", "web_first_picture_ms", "{:.1f} ms", "< 150 ms", lambda v: v < 150),
+        ("web page: keydown to canvas, median", "web_key_median_ms", "{:.2f} ms", "< 2 ms", lambda v: v < 2),
+        ("web page: keydown to canvas, 99th pct", "web_key_p99_ms", "{:.2f} ms", "< 16 ms", lambda v: v < 16),
+        ("web page: presses counted", "web_key_presses", "{:.0f}", "200", lambda v: v >= 200),
     ]
     table = []
     unmeasured = 0

@@ -6,7 +6,9 @@
 #     latency (both from a second build with the latency probe, BUILD_DIR-probe), the idle CPU of
 #     the title, mode-choice and room screens, and the peak memory over a walk through the rooms;
 #   - `vornlens-tool export --room all`: its peak memory, and its wall time against ImageMagick
-#     encoding the same pictures.
+#     encoding the same pictures;
+#   - the web page in headless Chromium: the site's size gzipped, the first picture after
+#     navigation, the keydown-to-canvas time measured inside the page.
 # It ends with one table of figure, value, goal and verdict. A missed goal is a finding, not a
 # failure; the status is 1 only when a figure could not be measured.
 #
@@ -265,6 +267,27 @@ measure_export() {
   record mogrify_wall_ms "$value"
 }
 measure_export || true
+
+# --- the web page ------------------------------------------------------------------------------
+measure_web() {
+  section "the web page in headless Chromium"
+  local log="$OUT/web-prepare.log"
+  if ! JOBS="$JOBS" bash "$ROOT/tests/web/prepare.sh" "$BUILD" >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    problem "the web page was not built (whole log: $log)"
+    return 1
+  fi
+  if ! NODE_PATH="$BUILD/web-node/node_modules" VORN_WEB_SITE="$BUILD/web/site" VORN_TOOL="$TOOL" \
+       VORN_DEMO_GAME="$GAME" node "$ROOT/bench/web.mjs" >"$WORK/web.txt" 2>"$WORK/web.err"; then
+    cat "$WORK/web.err" >&2
+    problem "the web page's figures were not measured"
+    return 1
+  fi
+  sed 's/^/  /' "$WORK/web.err"
+  local name value
+  while read -r name value; do record "$name" "$value"; done <"$WORK/web.txt"
+}
+measure_web || true
 
 # --- the table ---------------------------------------------------------------------------------
 section "summary (median where repeated; machine: $(nproc) processors)"
