@@ -44,6 +44,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, BrowserKeyText,
                                          BrowserKeyCase{" ", false, " "s},
                                          BrowserKeyCase{"A", false, "A"s},
                                          BrowserKeyCase{"~", false, "~"s},
+                                         // Characters of code page 437's upper half, as typed.
+                                         BrowserKeyCase{"\u00e9", false, "\x82"s},
+                                         BrowserKeyCase{"\u00df", false, "\xe1"s},
+                                         BrowserKeyCase{"\u20ac", false, ""s},  // the euro sign: none
+                                         BrowserKeyCase{"\u00e9\u00e9", false, ""s},
                                          // No PC code, or the browser's.
                                          BrowserKeyCase{"F11", false, ""s},
                                          BrowserKeyCase{"F12", false, ""s},

@@ -112,6 +112,10 @@ test('the enlarged picture has rows and columns of even thickness, at 4:3, at tw
     const page = await lib.openPage(browser, server.origin + '/', { width: 1600, height: 900 });
     const chrome = await page.evaluate(() => window.innerHeight - document.getElementById('stage').clientHeight);
     await page.setViewport({ width: 1600, height: pictureHeight + chrome });
+    // The viewer ends first, so that no picture of its own replaces the stripes.
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.vornlens.probe.ended);
     for (const across of [false, true]) {
       const { scale, masses, width, height } = await stripeMasses(page, across);
       const what = `${across ? 'columns' : 'rows'} at a height of ${pictureHeight} (scale ${scale.toFixed(3)})`;

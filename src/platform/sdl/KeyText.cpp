@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "display/Keys.h"
+#include "display/Typing.h"
 
 namespace vorn {
 namespace {
@@ -42,54 +43,6 @@ std::optional<Key> FindPressKey(const std::array<ScanCodeKey, N>& table, SDL_Sca
   return std::nullopt;
 }
 
-// Code page 437's upper half as Unicode code points (byte 128 + index).
-constexpr std::array<std::uint16_t, 128> kCp437UpperHalf{
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-// The next UTF-8 character of `text` at `at`, moving `at` past it; 0 for a malformed sequence
-// (its first byte is skipped).
-std::uint32_t NextCodePoint(const unsigned char* text, std::size_t& at) {
-  const unsigned char lead = text[at++];
-  if (lead < 0x80) return lead;
-  int more = 0;
-  std::uint32_t code = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    code = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    code = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  for (int k = 0; k < more; ++k) {
-    if ((text[at] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (text[at++] & 0x3F);
-  }
-  return code;
-}
-
-int Cp437Byte(std::uint32_t code) {
-  if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
-  for (std::size_t k = 0; k < kCp437UpperHalf.size(); ++k) {
-    if (kCp437UpperHalf[k] == code) return 0x80 + static_cast<int>(k);
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool IsFullscreenKey(const SDL_Keysym& key) {
@@ -109,14 +62,7 @@ std::string KeyTextOfPress(const SDL_Keysym& key, bool textFollows) {
   return "";
 }
 
-void AppendKeyTextsOfInput(const char* utf8, std::vector<std::string>& keys) {
-  const auto* text = reinterpret_cast<const unsigned char*>(utf8);
-  std::size_t at = 0;
-  while (text[at] != 0) {
-    const int byte = Cp437Byte(NextCodePoint(text, at));
-    if (byte >= 0) keys.emplace_back(1, static_cast<char>(byte));
-  }
-}
+void AppendKeyTextsOfInput(const char* utf8, std::vector<std::string>& keys) { AppendKeyTextsOfTyping(utf8, keys); }
 
 void AppendKeyTextsOfEvent(const SDL_Event& event, const SDL_Event* next, std::vector<std::string>& keys) {
   if (event.type == SDL_TEXTINPUT) {

@@ -1,8 +1,11 @@
 #include "platform/web/BrowserKeys.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "display/Keys.h"
+#include "display/Typing.h"
 
 namespace vorn {
 namespace {
@@ -29,10 +32,16 @@ std::string KeyTextOfBrowserKey(std::string_view key, bool ctrlOrMeta) {
   for (const NamedBrowserKey& named : BrowserKeyTable) {
     if (key == named.name) return std::string(KeyText(named.key));
   }
-  // A printable character of the ASCII range; names of other keys ("Shift", "F11", "Dead") are
-  // longer than one byte.
-  if (key.size() == 1 && key[0] >= 0x20 && key[0] < 0x7F) return std::string(key);
-  return {};
+  // Any other key is named by the character it types, or by a name longer than one character
+  // ("Shift", "F11", "Dead"), which types none.
+  // ("Shift", "F11", "Dead"), which types none: one character is one lead byte and its UTF-8
+  // continuation bytes.
+  for (std::size_t i = 1; i < key.size(); ++i) {
+    if ((static_cast<unsigned char>(key[i]) & 0xC0) != 0x80) return {};
+  }
+  std::vector<std::string> typed;
+  AppendKeyTextsOfTyping(key, typed);
+  return typed.size() == 1 ? std::move(typed.front()) : std::string();
 }
 
 bool IsBrowserFullscreenKey(std::string_view key, bool alt) { return alt && key == "Enter"; }

@@ -13,8 +13,8 @@
 namespace vorn {
 
 // The key text of a key press named `key` (UTF-8), or "" when the press has none: keys the PC had
-// no code for, characters code page 437 lacks, and presses with Ctrl or Meta held, which belong to
-// the browser (Ctrl+R, Ctrl+W, ...).
+// no code for, characters code page 437 lacks (as typed on the desktop, see display/Typing.h), and
+// presses with Ctrl or Meta held, which belong to the browser (Ctrl+R, Ctrl+W, ...).
 std::string KeyTextOfBrowserKey(std::string_view key, bool ctrlOrMeta);
 
 // True for the page's own keys, which the program never sees: Alt+Enter toggles full screen, as in
