@@ -21,7 +21,7 @@ set(vorn_generated ${CMAKE_BINARY_DIR}/packaging)
 # time stamp in the gzip header so that the package is the same on every build.
 set(manual_pages)
 foreach(page vornlens.1 vornlens-tool.1)
-  configure_file(${CMAKE_SOURCE_DIR}/doc/${page} ${vorn_generated}/${page} @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/${page} ${vorn_generated}/${page} @ONLY)
   add_custom_command(OUTPUT ${vorn_generated}/${page}.gz
     COMMAND gzip -9 -n -c ${vorn_generated}/${page} > ${vorn_generated}/${page}.gz
     DEPENDS ${vorn_generated}/${page}
