@@ -146,6 +146,22 @@ void ReadGlyphFile(FileTable& files, int number, GlyphTable& glyphs) {
   for (std::string& slot : glyphs.letters) slot = ReadTextItem(files, number);
 }
 
+bool IsStampableText(const GlyphTable& glyphs, int x, std::string_view text) {
+  if (x < 0) return false;
+  bool someCell = false;
+  for (const char c : text) {
+    if (c == ' ') {
+      someCell = true;
+      continue;
+    }
+    const std::optional<std::string_view> glyph = FindGlyph(glyphs, c);
+    if (!glyph) continue;
+    if (MayFill(*glyph)) return false;
+    someCell = true;
+  }
+  return someCell;
+}
+
 void DrawText(Surface& surface, StrokeState& state, const GlyphTable& glyphs, int x, int y, std::string_view text,
               int colour) {
   // The interpreter sees exactly "c" + number, then "bm" + cell x + "," + y (+ glyph) per cell. The

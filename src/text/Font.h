@@ -43,4 +43,10 @@ std::string_view LetterSlot(const GlyphTable& glyphs, char letter);
 void DrawText(Surface& surface, StrokeState& state, const GlyphTable& glyphs, int x, int y, std::string_view text,
               int colour);
 
+// True when what DrawText draws for `text` at x depends on nothing but the stroke scale it starts
+// with, so that a stamp of it is exact: some character has a cell and x is 0 or more (the first
+// cell's "bm" then places the pen, where a negative x would move it relative to where it was),
+// and no glyph it uses holds a fill, which reads the page.
+bool IsStampableText(const GlyphTable& glyphs, int x, std::string_view text);
+
 }  // namespace vorn

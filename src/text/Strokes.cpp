@@ -282,6 +282,8 @@ bool ReadCellStart(StrokeReader& reader, Surface& surface) {
   return true;
 }
 
+bool MayFill(std::string_view strokes) { return strokes.find_first_of("Pp") != std::string_view::npos; }
+
 void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes) {
   if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, "stroke string run in text mode");
   StrokeReader reader{strokes};

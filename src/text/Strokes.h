@@ -38,6 +38,9 @@ void AttachStrokeState(Surface& surface, StrokeState& state);
 
 void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes);
 
+// True when `strokes` holds a P, so that what it draws may depend on what the page holds.
+bool MayFill(std::string_view strokes);
+
 // Fills the region around the graphics cursor with `fillColour` up to `borderColour` (both taken
 // as the C command takes a colour) and makes `fillColour` the drawing colour. Code 7 when more than
 // state.fillWorkLimit stretches are pending at once (what was painted stays); code 5 in text mode.

@@ -6,6 +6,7 @@
 
 #include "display/Lines.h"
 #include "text/Font.h"
+#include "text/Stamps.h"
 #include "text/Strokes.h"
 
 namespace vorn {
@@ -69,11 +70,6 @@ int ItemColour(const PanelItem& item, const ModeColours& colours) {
   return 1;
 }
 
-void DrawPanelItem(Viewer& viewer, const PanelItem& item) {
-  DrawText(viewer.surface, viewer.strokes, viewer.glyphs, item.x, item.y, ItemText(item, viewer.state),
-           ItemColour(item, viewer.colours));
-}
-
 // The letter slots of `letters` joined, each glyph starting where the one before left the pen.
 std::string JoinedGlyphs(const GlyphTable& glyphs, std::string_view letters) {
   std::string joined;
@@ -84,27 +80,90 @@ std::string JoinedGlyphs(const GlyphTable& glyphs, std::string_view letters) {
 // The name in two lines at scale 8 (two pixels a unit), drawn at the four one-pixel offsets
 // (2,145), (2,146), (3,145), (3,146) to thicken the strokes. The second line ends with "s4" so
 // that the credits after it are drawn at the normal size again.
-void DrawPanelDecoration(Viewer& viewer) {
-  const std::string firstLetters = JoinedGlyphs(viewer.glyphs, "vorn"sv);
-  const std::string secondLetters = JoinedGlyphs(viewer.glyphs, "lens"sv);
+constexpr std::string_view kFirstNameLine = "vorn"sv;
+constexpr std::string_view kSecondNameLine = "lens"sv;
+
+void DrawPanelDecoration(Surface& surface, StrokeState& strokes, const GlyphTable& glyphs) {
+  const std::string firstLetters = JoinedGlyphs(glyphs, kFirstNameLine);
+  const std::string secondLetters = JoinedGlyphs(glyphs, kSecondNameLine);
   for (int a = 2; a <= 3; ++a) {
     for (int b = 145; b <= 146; ++b) {
-      DrawStrokes(viewer.surface, viewer.strokes,
-                  "bm" + FormatNumber(a) + "," + FormatNumber(b) + "c1s8" + firstLetters);
-      DrawStrokes(viewer.surface, viewer.strokes,
+      DrawStrokes(surface, strokes, "bm" + FormatNumber(a) + "," + FormatNumber(b) + "c1s8" + firstLetters);
+      DrawStrokes(surface, strokes,
                   "bm" + FormatNumber(a) + "," + FormatNumber(b + 11) + "c1s8" + secondLetters + "s4");
     }
   }
 }
 
+// The panel is drawn, and stamped (see text/Stamps.h), in parts: the runs of fixed items, with the
+// frame before the first and the decoration before the last, and each item that changes with the
+// state on its own. A fixed part's stamp is drawn once, a changing one once per text it shows.
+struct PanelPart {
+  std::size_t firstItem;
+  std::size_t endItem;  // one past its last item
+  bool frame;           // the frame comes first
+  bool decoration;      // the decoration comes before the items
+};
+constexpr std::array<PanelPart, 7> PanelPartTable{{
+    {0, 1, true, false},
+    {1, 2, false, false},  // the room number
+    {2, 6, false, false},
+    {6, 7, false, false},  // switch 1
+    {7, 12, false, false},
+    {12, 13, false, false},  // switch 2
+    {kItemsBeforeDecoration, PanelItemTable.size(), false, true},
+}};
+
+void DrawPanelPart(Surface& surface, StrokeState& strokes, const Viewer& viewer, const PanelPart& part) {
+  if (part.frame) DrawFrame(surface, 0, 0, 50, 190, viewer.colours.frameColour);
+  if (part.decoration) DrawPanelDecoration(surface, strokes, viewer.glyphs);
+  for (std::size_t i = part.firstItem; i < part.endItem; ++i) {
+    const PanelItem& item = PanelItemTable[i];
+    DrawText(surface, strokes, viewer.glyphs, item.x, item.y, ItemText(item, viewer.state),
+             ItemColour(item, viewer.colours));
+  }
+}
+
+// What tells the part's drawings apart: the texts of its items that change with the state.
+std::string PartText(const Viewer& viewer, const PanelPart& part) {
+  std::string text;
+  for (std::size_t i = part.firstItem; i < part.endItem; ++i) {
+    if (PanelItemTable[i].source != PanelText::Fixed) text += ItemText(PanelItemTable[i], viewer.state);
+  }
+  return text;
+}
+
+bool IsStampablePart(const Viewer& viewer, const PanelPart& part) {
+  if (part.decoration && (MayFill(JoinedGlyphs(viewer.glyphs, kFirstNameLine)) ||
+                          MayFill(JoinedGlyphs(viewer.glyphs, kSecondNameLine)))) {
+    return false;
+  }
+  for (std::size_t i = part.firstItem; i < part.endItem; ++i) {
+    const PanelItem& item = PanelItemTable[i];
+    if (!IsStampableText(viewer.glyphs, item.x, ItemText(item, viewer.state))) return false;
+  }
+  return true;
+}
+
+bool SameGlyphs(const GlyphTable& a, const GlyphTable& b) {
+  return a.hasLetters == b.hasLetters && a.letters == b.letters;
+}
+
 }  // namespace
 
 void DrawRoomPanel(Viewer& viewer) {
-  DrawFrame(viewer.surface, 0, 0, 50, 190, viewer.colours.frameColour);
-  for (std::size_t i = 0; i < kItemsBeforeDecoration; ++i) DrawPanelItem(viewer, PanelItemTable[i]);
-  DrawPanelDecoration(viewer);
-  for (std::size_t i = kItemsBeforeDecoration; i < PanelItemTable.size(); ++i) {
-    DrawPanelItem(viewer, PanelItemTable[i]);
+  PanelCache& cache = viewer.panelCache;
+  if (cache.colours != viewer.colours || !SameGlyphs(cache.glyphs, viewer.glyphs)) {
+    ClearStamps(cache.stamps);
+    cache.colours = viewer.colours;
+    cache.glyphs = viewer.glyphs;
+  }
+  for (std::size_t p = 0; p < PanelPartTable.size(); ++p) {
+    const PanelPart& part = PanelPartTable[p];
+    DrawStamped(
+        cache.stamps, viewer.surface, viewer.strokes, p, PartText(viewer, part),
+        [&](Surface& surface, StrokeState& strokes) { DrawPanelPart(surface, strokes, viewer, part); },
+        [&] { return IsStampablePart(viewer, part); });
   }
 }
 

@@ -13,6 +13,7 @@
 #include "display/Keyboard.h"
 #include "display/Surface.h"
 #include "text/Font.h"
+#include "text/Stamps.h"
 #include "text/Strokes.h"
 
 namespace vorn {
@@ -50,6 +51,15 @@ struct RoomView {
   std::array<std::uint8_t, kOverlaySize> walkThroughOverlay{};
 };
 
+// What the room panel keeps from one picture to the next: the stamps of its parts, which hold for
+// the mode colours and glyph table they were drawn with (DrawRoomPanel starts afresh when either
+// differs).
+struct PanelCache {
+  ModeColours colours{};
+  GlyphTable glyphs;
+  StampCache stamps;
+};
+
 // Holds references to the platform's surface, keyboard and clock, which must outlive it; the open
 // files close when it is destroyed.
 struct Viewer {
@@ -65,6 +75,7 @@ struct Viewer {
   ViewerState state;
   ModeColours colours = kCgaModeColours;
   RoomView roomView;
+  PanelCache panelCache;
 };
 
 }  // namespace vorn
