@@ -17,13 +17,28 @@ std::string TextWindow(std::string_view text, std::size_t at) {
 }
 
 bool IsKnownFailureCode(int code) {
-  switch (code) {
-    case 5: case 7: case 52: case 53: case 54: case 55: case 57: case 62: case 63:
-    case 64: case 67: case 68: case 70: case 71: case 72: case 75: case 76:
+  // No default: the compiler names any code of FailureCode missing here.
+  switch (static_cast<FailureCode>(code)) {
+    case kBadRequest:
+    case kFillOverflow:
+    case kFileNotOpen:
+    case kFileNotFound:
+    case kFileTooShort:
+    case kFileAlreadyOpen:
+    case kDeviceIo:
+    case kInputPastEnd:
+    case kBadPosition:
+    case kBadFileName:
+    case kTooManyFiles:
+    case kDeviceUnavailable:
+    case kPermissionDenied:
+    case kDiskNotReady:
+    case kDiskMediaError:
+    case kPathFileAccess:
+    case kPathNotFound:
       return true;
-    default:
-      return false;
   }
+  return false;
 }
 
 }  // namespace vorn

@@ -19,10 +19,13 @@ class Keyboard {
   virtual void FlushKeyboard() = 0;
 };
 
+// The clock's values run from 0 up to this, then start again at midnight.
+inline constexpr float kSecondsPerDay = 86400.0f;
+
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Seconds since local midnight, 0 <= value < 86400, in single precision.
+  // Seconds since local midnight, 0 <= value < kSecondsPerDay, in single precision.
   virtual float ClockSeconds() = 0;
 };
 

@@ -27,14 +27,14 @@ struct Box {
 };
 
 // Title screen.
-inline constexpr Box TitlePromptFrame{63, 97, 259, 118};
-inline constexpr std::string_view TitlePrompt = "press any key for illegality";
-inline constexpr int TitlePromptLeft = 72;  // character p of the prompt lands at 6p + 72
-inline constexpr int TitlePromptTop = 105;
-inline constexpr float TitleRotationPeriod = 0.2f;
+inline constexpr Box kTitlePromptFrame{63, 97, 259, 118};
+inline constexpr std::string_view kTitlePrompt = "press any key for illegality";
+inline constexpr int kTitlePromptLeft = 72;  // character p of the prompt lands at 6p + 72
+inline constexpr int kTitlePromptTop = 105;
+inline constexpr float kTitleRotationPeriod = 0.2f;
 
 // Mode-choice screen, in drawing order.
-inline constexpr Box ChoiceFrameInside{64, 98, 258, 117};
+inline constexpr Box kChoiceFrameInside{64, 98, 258, 117};
 inline constexpr std::array<PlacedText, 6> ChoiceTexts{{
     {66, 102, "press   to use sixteen color ega", 2},
     {102, 102, "1", 3},
@@ -43,16 +43,16 @@ inline constexpr std::array<PlacedText, 6> ChoiceTexts{{
     {100, 142, "report bugs and suggestions to", 2},
     {280, 142, ":", 3},
 }};
-inline constexpr int ContactLeft = 100;
-inline constexpr int ContactTop = 149;
-inline constexpr int ContactColour = 2;
-inline constexpr int ContactPunctuationColour = 3;
+inline constexpr int kContactLeft = 100;
+inline constexpr int kContactTop = 149;
+inline constexpr int kContactColour = 2;
+inline constexpr int kContactPunctuationColour = 3;
 
 inline constexpr std::array<Box, 2> WebAddressBoxes{{{26, 183, 146, 189}, {26, 190, 292, 198}}};
-inline constexpr PlacedText WebAddressCaption{28, 185, "hall of the marmots:", 1};
-inline constexpr int WebAddressLeft = 28;
-inline constexpr int WebAddressTop = 192;
-inline constexpr int WebAddressColour = 1;
+inline constexpr PlacedText kWebAddressCaption{28, 185, "hall of the marmots:", 1};
+inline constexpr int kWebAddressLeft = 28;
+inline constexpr int kWebAddressTop = 192;
+inline constexpr int kWebAddressColour = 1;
 
 inline constexpr std::array<Box, 4> CreditBoxes{{
     {137, 52, 196, 57},
@@ -82,7 +82,7 @@ inline constexpr std::array<LargeWordLayer, 2> LargeWordLayers{{
     {LargeWordShadowLefts, ",34c3s15", ",34", ""},
     {LargeWordFaceLefts, ",33c1s15", ",33", "s4"},
 }};
-inline constexpr int LargeWordLastLetterOffset = 64;
+inline constexpr int kLargeWordLastLetterOffset = 64;
 
 // Verbatim; every string starts from (39, 120). The fourth draws the two blinking dots.
 // clang-format off
@@ -97,18 +97,17 @@ inline constexpr std::array<std::string_view, 6> ChoiceLineArt{{
 // clang-format on
 
 // The two dots of the fourth line-art string, redrawn alternately in colours 2 and 3.
-inline constexpr std::string_view BlinkDotStart = "bm39,120c";
-inline constexpr std::string_view LeftBlinkDot = "br27bd18dru";
-inline constexpr std::string_view RightBlinkDot = "br35bd18dru";
-inline constexpr float BlinkPeriod = 0.0625f;
+inline constexpr std::string_view kBlinkDotStart = "bm39,120c";
+inline constexpr std::string_view kLeftBlinkDot = "br27bd18dru";
+inline constexpr std::string_view kRightBlinkDot = "br35bd18dru";
+inline constexpr float kBlinkPeriod = 0.0625f;
 
-inline constexpr float SecondsPerDay = 86400.0f;
 
 // Seconds from `last` to `now` on a clock that falls back to 0 at midnight; without the wrap an
 // animation started before midnight would stand still for the rest of the day.
 float SecondsSince(float now, float last) {
   const float elapsed = now - last;
-  return elapsed < 0 ? elapsed + SecondsPerDay : elapsed;
+  return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
 }
 
 void DrawPlacedText(Viewer& viewer, const PlacedText& text) {
@@ -129,7 +128,7 @@ void DrawLargeWordLayer(Viewer& viewer, std::string& strokes, const LargeWordLay
     strokes += LetterSlot(viewer.glyphs, 'e');
     strokes += LetterSlot(viewer.glyphs, 'n');
     strokes += "bm";
-    strokes += FormatNumber(x + LargeWordLastLetterOffset);
+    strokes += FormatNumber(x + kLargeWordLastLetterOffset);
     strokes += layer.afterLastLeft;
     strokes += LetterSlot(viewer.glyphs, 's');
     strokes += layer.closing;
@@ -138,7 +137,7 @@ void DrawLargeWordLayer(Viewer& viewer, std::string& strokes, const LargeWordLay
 }
 
 void DrawBlinkDot(Viewer& viewer, std::string& strokes, int colour, std::string_view dot) {
-  strokes.assign(BlinkDotStart);
+  strokes.assign(kBlinkDotStart);
   strokes += FormatNumber(colour);
   strokes += dot;
   DrawStrokes(viewer.surface, viewer.strokes, strokes);
@@ -167,11 +166,11 @@ PunctuationOverlay MakePunctuationOverlay(std::string_view address) {
 }
 
 void ShowTitleScreen(Viewer& viewer) {
-  DrawFrame(viewer.surface, TitlePromptFrame.x1, TitlePromptFrame.y1, TitlePromptFrame.x2, TitlePromptFrame.y2, 1,
+  DrawFrame(viewer.surface, kTitlePromptFrame.x1, kTitlePromptFrame.y1, kTitlePromptFrame.x2, kTitlePromptFrame.y2, 1,
             kSolidStyle);
   std::array<int, 3> colours{1, 2, 3};
   float lastChange = viewer.clock.ClockSeconds();
-  const int length = static_cast<int>(TitlePrompt.size());
+  const int length = static_cast<int>(kTitlePrompt.size());
   for (;;) {
     // Groups of three while the group's start is within the prompt: positions 1 ... 30, the last
     // two past its end drawing nothing (but still setting the colour, as any text does).
@@ -179,13 +178,13 @@ void ShowTitleScreen(Viewer& viewer) {
       for (int i = 1; i <= 3; ++i) {
         const int p = j + i;
         const std::string_view character =
-            p <= length ? TitlePrompt.substr(static_cast<std::size_t>(p - 1), 1) : std::string_view{};
-        DrawText(viewer.surface, viewer.strokes, viewer.glyphs, 6 * p + TitlePromptLeft, TitlePromptTop, character,
+            p <= length ? kTitlePrompt.substr(static_cast<std::size_t>(p - 1), 1) : std::string_view{};
+        DrawText(viewer.surface, viewer.strokes, viewer.glyphs, 6 * p + kTitlePromptLeft, kTitlePromptTop, character,
                  colours[static_cast<std::size_t>(i - 1)]);
       }
     }
     const float now = viewer.clock.ClockSeconds();
-    if (SecondsSince(now, lastChange) > TitleRotationPeriod) {
+    if (SecondsSince(now, lastChange) > kTitleRotationPeriod) {
       lastChange = now;
       colours = {colours[1], colours[2], colours[0]};
     }
@@ -196,20 +195,20 @@ void ShowTitleScreen(Viewer& viewer) {
 std::string ShowModeChoiceScreen(Viewer& viewer) {
   Surface& surface = viewer.surface;
 
-  FillBox(surface, ChoiceFrameInside.x1, ChoiceFrameInside.y1, ChoiceFrameInside.x2, ChoiceFrameInside.y2, 0);
+  FillBox(surface, kChoiceFrameInside.x1, kChoiceFrameInside.y1, kChoiceFrameInside.x2, kChoiceFrameInside.y2, 0);
 
   for (const PlacedText& text : ChoiceTexts) DrawPlacedText(viewer, text);
   const std::string_view contact = ContactEmail();
-  DrawText(surface, viewer.strokes, viewer.glyphs, ContactLeft, ContactTop, contact, ContactColour);
+  DrawText(surface, viewer.strokes, viewer.glyphs, kContactLeft, kContactTop, contact, kContactColour);
   const PunctuationOverlay overlay = MakePunctuationOverlay(contact);
   if (!overlay.text.empty()) {
-    DrawText(surface, viewer.strokes, viewer.glyphs, ContactLeft + 6 * overlay.firstIndex, ContactTop, overlay.text,
-             ContactPunctuationColour);
+    DrawText(surface, viewer.strokes, viewer.glyphs, kContactLeft + 6 * overlay.firstIndex, kContactTop, overlay.text,
+             kContactPunctuationColour);
   }
 
   ClearBoxes(surface, WebAddressBoxes);
-  DrawPlacedText(viewer, WebAddressCaption);
-  DrawText(surface, viewer.strokes, viewer.glyphs, WebAddressLeft, WebAddressTop, WebAddress(), WebAddressColour);
+  DrawPlacedText(viewer, kWebAddressCaption);
+  DrawText(surface, viewer.strokes, viewer.glyphs, kWebAddressLeft, kWebAddressTop, WebAddress(), kWebAddressColour);
 
   ClearBoxes(surface, CreditBoxes);
   for (const PlacedText& text : CreditTexts) DrawPlacedText(viewer, text);
@@ -224,10 +223,10 @@ std::string ShowModeChoiceScreen(Viewer& viewer) {
   int blinkColour = 2;
   float lastChange = viewer.clock.ClockSeconds();
   for (;;) {
-    if (SecondsSince(viewer.clock.ClockSeconds(), lastChange) > BlinkPeriod) {
-      DrawBlinkDot(viewer, strokes, blinkColour, LeftBlinkDot);
+    if (SecondsSince(viewer.clock.ClockSeconds(), lastChange) > kBlinkPeriod) {
+      DrawBlinkDot(viewer, strokes, blinkColour, kLeftBlinkDot);
       blinkColour = blinkColour == 2 ? 3 : 2;
-      DrawBlinkDot(viewer, strokes, blinkColour, RightBlinkDot);
+      DrawBlinkDot(viewer, strokes, blinkColour, kRightBlinkDot);
       lastChange = viewer.clock.ClockSeconds();
     }
     std::string key = viewer.keyboard.PollKey();

@@ -14,7 +14,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kWaitPrefix = "wait:"sv;
-constexpr double kSecondsPerDay = 86400.0;
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -33,7 +33,7 @@ bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std
 inline constexpr float kVirtualClockStart = 36000.0f;
 inline constexpr float kVirtualClockStep = 1.0f / 64.0f;
 inline constexpr int kMaxKeyRepeat = 10000;
-inline constexpr float kMaxWaitSeconds = 86400.0f;
+inline constexpr float kMaxWaitSeconds = kSecondsPerDay;
 inline constexpr long kMaxScriptKeys = 100000;
 inline constexpr double kMaxScriptWaitSeconds = 3600.0;  // one virtual hour
 
