@@ -15,6 +15,7 @@
 #include "data/Files.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
+#include "tools/ImageFile.h"
 
 namespace vorn {
 namespace {
@@ -97,16 +98,29 @@ struct Words {
 };
 
 void AddFormat(CLI::App* command, Words& words) {
-  command->add_option("--format", words.format, "Image format: png (indexed, the mode's palette) or pgm (colour numbers)")
-      ->transform(OneOf({"png", "pgm"}))
-      ->option_text("png|pgm");
+  std::vector<std::string> names;
+  std::string help = "Image format: ";
+  std::string text;
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    const bool first = names.empty();
+    const bool last = names.size() + 1 == ImageFormatTable.size();
+    names.emplace_back(entry.name);
+    help += std::string(first ? "" : last ? " or " : ", ") + std::string(entry.name) + " (" + std::string(entry.description) + ")";
+    text += std::string(first ? "" : "|") + std::string(entry.name);
+  }
+  command->add_option("--format", words.format, help)->transform(OneOf(names))->option_text(text);
 }
 
 void AddMode(CLI::App* command, Words& words, const char* help) {
   command->add_option("--mode", words.mode, help)->transform(OneOf({"ega", "cga"}))->option_text("ega|cga");
 }
 
-ImageFormat FormatOf(const Words& words) { return words.format == "pgm" ? ImageFormat::Pgm : ImageFormat::Png; }
+ImageFormat FormatOf(const Words& words) {
+  const auto format = FindImageFormatNamed(words.format);
+  // The option's check lets only the table's names through.
+  if (!format) Fail(kBadRequest, "no image format \"" + words.format + "\"");
+  return *format;
+}
 
 ToolMode ModeOf(const Words& words, ToolMode fallback) {
   if (words.mode.empty()) return fallback;

@@ -31,8 +31,6 @@ constexpr int kAtlasColumns = 5;
 constexpr int kGridWidth = kGridColumns * kCellSize;  // 256: x 51 ... 306
 constexpr int kGridHeight = kGridRows * kCellSize;    // 192: y 0 ... 191
 
-std::string Extension(ImageFormat format) { return format == ImageFormat::Png ? ".png" : ".pgm"; }
-
 int ParseRoom(const std::string& text) {
   int room = 0;
   for (const char c : text) {
@@ -189,7 +187,7 @@ int RunExport(const ExportOptions& options) {
   }
 
   // The set replaces the earlier one in one commit: never some new pictures among old ones.
-  const std::string extension = Extension(options.format);
+  const std::string extension(FindImageFormat(options.format).extension);
   std::vector<CommitFile> files;
   for (int r = 1; r <= kRoomCount; ++r) {
     const std::string number = (r < 10 ? "0" : "") + std::to_string(r);

@@ -25,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::array<std::uint8_t, 2> kPgmSignature{'P', '5'};
 
 std::string SystemMessage(int error) { return std::generic_category().message(error); }
 
@@ -52,7 +53,7 @@ void CheckImage(const IndexedImage& image) {
   }
 }
 
-std::vector<std::uint8_t> EncodePgm(const IndexedImage& image) {
+std::vector<std::uint8_t> EncodePgm(const IndexedImage& image, std::span<const Rgb, 16>, std::size_t) {
   const std::string header = "P5\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
   std::vector<std::uint8_t> bytes(header.begin(), header.end());
   bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
@@ -159,6 +160,7 @@ std::uint64_t ReadPgmNumber(std::FILE* file, const fs::path& path) {
 }
 
 IndexedImage DecodePgm(std::FILE* file, const fs::path& path) {
+  if (std::fseek(file, 2, SEEK_SET) != 0) FailRead(path, errno);  // past "P5"
   if (!IsPgmBlank(std::fgetc(file))) FailFormat(path, "malformed PGM header");
   const std::uint64_t width = ReadPgmNumber(file, path);
   const std::uint64_t height = ReadPgmNumber(file, path);
@@ -221,7 +223,7 @@ IndexedImage ScaleImage(const IndexedImage& image, int xFactor, int yFactor) {
 std::vector<std::uint8_t> EncodeImage(const IndexedImage& image, std::span<const Rgb, 16> palette, ImageFormat format,
                                       std::size_t paletteEntries) {
   CheckImage(image);
-  return format == ImageFormat::Pgm ? EncodePgm(image) : EncodePng(image, palette, paletteEntries);
+  return FindImageFormat(format).encode(image, palette, paletteEntries);
 }
 
 void WriteImageBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -246,18 +248,35 @@ IndexedImage ReadImage(const std::filesystem::path& path) {
   struct stat info {};
   if (::fstat(::fileno(file.get()), &info) != 0) FailRead(path, errno);
   if (S_ISDIR(info.st_mode)) Fail(kPathFileAccess, "cannot read " + path.string() + ": it is a directory");
-  std::array<std::uint8_t, sizeof kPngSignature> magic{};
+  std::array<std::uint8_t, 8> magic{};
   const std::size_t got = std::fread(magic.data(), 1, magic.size(), file.get());
   if (std::ferror(file.get())) FailRead(path, errno);
-  if (got == magic.size() && std::equal(magic.begin(), magic.end(), std::begin(kPngSignature))) {
-    std::rewind(file.get());
-    return DecodePng(file.get(), path);
-  }
-  if (got >= 2 && magic[0] == 'P' && magic[1] == '5') {
-    if (std::fseek(file.get(), 2, SEEK_SET) != 0) FailRead(path, errno);
-    return DecodePgm(file.get(), path);
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    if (got >= entry.magic.size() && std::equal(entry.magic.begin(), entry.magic.end(), magic.begin())) {
+      std::rewind(file.get());
+      return entry.decode(file.get(), path);
+    }
   }
   FailFormat(path, "neither an indexed PNG nor a P5 PGM");
+}
+
+const std::array<ImageFormatEntry, 2> ImageFormatTable{{
+    {ImageFormat::Png, "png", ".png", "indexed, the mode's palette", EncodePng, kPngSignature, DecodePng},
+    {ImageFormat::Pgm, "pgm", ".pgm", "colour numbers", EncodePgm, kPgmSignature, DecodePgm},
+}};
+
+const ImageFormatEntry& FindImageFormat(ImageFormat format) {
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    if (entry.format == format) return entry;
+  }
+  Fail(kBadRequest, "no image format " + std::to_string(static_cast<int>(format)));
+}
+
+std::optional<ImageFormat> FindImageFormatNamed(std::string_view name) {
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    if (entry.name == name) return entry.format;
+  }
+  return std::nullopt;
 }
 
 }  // namespace vorn

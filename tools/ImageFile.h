@@ -14,10 +14,14 @@
 //   and the system's other errors as FailureCodeForErrno maps them (70 permission, 57 I/O, ...).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "display/Surface.h"
@@ -58,7 +62,25 @@ std::vector<std::uint8_t> EncodeImage(const IndexedImage& image, std::span<const
 // Writes image file bytes to `path`, or to standard output for kStandardStream ("-").
 void WriteImageBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 // Reads an indexed PNG (palette indices kept, the palette's colours ignored) or a P5 PGM (values
-// kept); for tests and the pack tool.
+// kept), told apart by their first bytes; for tests and the pack tool.
 IndexedImage ReadImage(const std::filesystem::path& path);
+
+// The image formats: what the command line calls them, the extension of the files written, and
+// their writer and reader. A new format is a row here (and a word of ImageFormat).
+struct ImageFormatEntry {
+  ImageFormat format;
+  std::string_view name;         // the word of --format
+  std::string_view extension;    // of the files export names itself
+  std::string_view description;  // for --help
+  std::vector<std::uint8_t> (*encode)(const IndexedImage& image, std::span<const Rgb, 16> palette,
+                                      std::size_t paletteEntries);
+  std::span<const std::uint8_t> magic;  // the first bytes of every such file
+  // Reads the file from its start; fails as ReadImage does.
+  IndexedImage (*decode)(std::FILE* file, const std::filesystem::path& path);
+};
+// One row per format, in the order of ImageFormat.
+extern const std::array<ImageFormatEntry, 2> ImageFormatTable;
+const ImageFormatEntry& FindImageFormat(ImageFormat format);
+std::optional<ImageFormat> FindImageFormatNamed(std::string_view name);
 
 }  // namespace vorn

@@ -112,6 +112,23 @@ TEST_F(ImageFileTest, PngIndicesSurviveAPaletteOfOneColour) {
   EXPECT_EQ(ReadImage(dir / "grey.png").pixels, image.pixels);
 }
 
+// Every row of the format table: its name finds it, its files are read back as the format that
+// wrote them, whatever extension the file has.
+TEST_F(ImageFileTest, EveryFormatOfTheTableReadsBackWhatItWrote) {
+  const IndexedImage page = StripedPage(16);
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    SCOPED_TRACE(std::string(entry.name));
+    EXPECT_EQ(FindImageFormatNamed(entry.name), entry.format);
+    EXPECT_EQ(&FindImageFormat(entry.format), &entry);
+    EXPECT_EQ(entry.extension, "." + std::string(entry.name));
+    WriteImage(dir / "picture.img", page, ModePalette(DisplayMode::Ega16), entry.format);
+    EXPECT_TRUE(std::equal(entry.magic.begin(), entry.magic.end(), test::ReadBytes(dir / "picture.img").begin()));
+    EXPECT_EQ(ReadImage(dir / "picture.img").pixels, page.pixels);
+  }
+  EXPECT_EQ(FindImageFormatNamed("gif"), std::nullopt);
+  EXPECT_EQ(FindImageFormatNamed("PNG"), std::nullopt);  // the command line lowers the word first
+}
+
 TEST(ScaleImageTest, EachPixelBecomesASquare) {
   const IndexedImage image{.width = 2, .height = 2, .pixels = {1, 2, 3, 4}};
   const IndexedImage scaled = ScaleImage(image, 2);
