@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "display/Utf8.h"
+
 namespace vorn {
 
 // A text source: its name for messages and its lines (CR before LF dropped, no final empty line).
@@ -22,7 +24,6 @@ bool IsEmptyLine(const std::string& text);
 
 // The code points of line `line`; fails naming the character where the UTF-8 breaks.
 std::vector<char32_t> DecodeUtf8(const SourceText& source, std::size_t line);
-std::string EncodeUtf8(char32_t c);
 // The character in single quotes, for messages.
 std::string QuoteCharacter(char32_t c);
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/Utf8.h"
+
 namespace vorn {
 namespace {
 
@@ -21,32 +23,6 @@ constexpr std::array<std::uint16_t, 128> kCp437UpperHalf{
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// The next UTF-8 character of `text` at `at`, moving `at` past it; 0 for a malformed or cut
-// sequence (its first byte is skipped).
-std::uint32_t NextCodePoint(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  int more = 0;
-  std::uint32_t code = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    code = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    code = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  for (int k = 0; k < more; ++k) {
-    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-  }
-  return code;
-}
-
 int Cp437Byte(std::uint32_t code) {
   if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
   for (std::size_t k = 0; k < kCp437UpperHalf.size(); ++k) {
@@ -60,7 +36,7 @@ int Cp437Byte(std::uint32_t code) {
 void AppendKeyTextsOfTyping(std::string_view utf8, std::vector<std::string>& keys) {
   std::size_t at = 0;
   while (at < utf8.size()) {
-    const int byte = Cp437Byte(NextCodePoint(utf8, at));
+    const int byte = Cp437Byte(NextCodePoint(utf8, at).value_or(0));  // a broken sequence types nothing
     if (byte >= 0) keys.emplace_back(1, static_cast<char>(byte));
   }
 }
