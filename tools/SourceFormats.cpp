@@ -1,7 +1,10 @@
 #include "tools/SourceFormats.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "display/Failure.h"
@@ -47,6 +50,70 @@ std::vector<char32_t> LocalCharacterPool(const Legend& legend) {
   add('a', 'z');
   add(0xC0, 0x24F);  // Latin-1 Supplement and Latin Extended-A and -B letters
   return pool;
+}
+
+// A picture as rows of characters, one a pixel: '.' for colour 0, digits for the others.
+struct PixelGridFormat {
+  std::size_t width;
+  std::size_t height;
+  std::string_view subject;     // of the message on a wrong number of rows
+  std::string_view size;        // the size the messages give
+  std::string_view digits;      // the character written for each colour; '.' stands for 0
+  std::string_view notAColour;  // why any other character is refused
+};
+constexpr PixelGridFormat kTileGridFormat{kTileSize, kTileSize, "the tile", "tiles are 16 x 16 pixels",
+                                          ".123456789abcdef", "is not a colour: '.' or a hex digit"};
+constexpr PixelGridFormat kTitleGridFormat{kScreenWidth, kScreenHeight, "the picture", "the title is 320 x 200 pixels",
+                                           ".123", "is not a colour of the 4-colour mode: '.' or 0 ... 3"};
+// Colours are written masked to the digits, so that a stray high bit cannot reach past them.
+static_assert(std::has_single_bit(kTileGridFormat.digits.size()) && std::has_single_bit(kTitleGridFormat.digits.size()));
+
+// The colour of a grid character: '.', or a digit of the format (hex digits in either case); -1
+// for any other character.
+int GridColour(char c, const PixelGridFormat& format) {
+  int value = -1;
+  if (c == '.') value = 0;
+  if (c >= '0' && c <= '9') value = c - '0';
+  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value < static_cast<int>(format.digits.size()) ? value : -1;
+}
+
+// Fills `pixels` (width x height, row-major); colours above the mode's largest fail as well.
+void ParsePixelGrid(const SourceText& source, const PixelGridFormat& format, DisplayMode mode,
+                    std::span<std::uint8_t> pixels) {
+  const std::size_t rows = source.lines.size();
+  if (rows != format.height) {
+    FailSource(source, std::min(rows, format.height) + 1, 0,
+               std::string(format.subject) + " has " + std::to_string(rows) + " rows; " + std::string(format.size));
+  }
+  const int largest = LargestColour(mode);
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::string& text = source.lines[y];
+    if (text.size() != format.width) {
+      FailSource(source, y + 1, std::min(text.size(), format.width) + 1,
+                 "the row has " + std::to_string(text.size()) + " pixels; " + std::string(format.size));
+    }
+    for (std::size_t x = 0; x < text.size(); ++x) {
+      const int value = GridColour(text[x], format);
+      if (value < 0) FailSource(source, y + 1, x + 1, std::string("'") + text[x] + "' " + std::string(format.notAColour));
+      if (value > largest) {
+        FailSource(source, y + 1, x + 1,
+                   "colour " + std::to_string(value) + " is above " + std::to_string(largest) +
+                       ", the largest of the " + (mode == DisplayMode::Ega16 ? "16" : "4") + "-colour mode");
+      }
+      pixels[y * format.width + x] = static_cast<std::uint8_t>(value);
+    }
+  }
+}
+
+std::string RenderPixelGrid(std::span<const std::uint8_t> pixels, const PixelGridFormat& format) {
+  std::string text;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    text += format.digits[pixels[i] & (format.digits.size() - 1)];
+    if (i % format.width == format.width - 1) text += '\n';
+  }
+  return text;
 }
 
 }  // namespace
@@ -146,80 +213,20 @@ std::string RenderRoomMap(const RoomGrid& room, const Legend& legend) {
 }
 
 TileGrid ParseTileGrid(const SourceText& source, DisplayMode mode) {
-  const std::size_t rows = source.lines.size();
-  if (rows != static_cast<std::size_t>(kTileSize)) {
-    FailSource(source, std::min<std::size_t>(rows, kTileSize) + 1, 0,
-               "the tile has " + std::to_string(rows) + " rows; tiles are 16 x 16 pixels");
-  }
-  const int largest = LargestColour(mode);
   TileGrid tile{};
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::string& text = source.lines[r];
-    if (text.size() != static_cast<std::size_t>(kTileSize)) {
-      FailSource(source, r + 1, std::min<std::size_t>(text.size(), kTileSize) + 1,
-                 "the row has " + std::to_string(text.size()) + " pixels; tiles are 16 x 16 pixels");
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      int value = -1;
-      if (c == '.') value = 0;
-      if (c >= '0' && c <= '9') value = c - '0';
-      if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-      if (value < 0) FailSource(source, r + 1, i + 1, std::string("'") + c + "' is not a colour: '.' or a hex digit");
-      if (value > largest) {
-        FailSource(source, r + 1, i + 1,
-                   "colour " + std::to_string(value) + " is above " + std::to_string(largest) +
-                       ", the largest of the " + (mode == DisplayMode::Ega16 ? "16" : "4") + "-colour mode");
-      }
-      tile[r * kTileSize + i] = static_cast<std::uint8_t>(value);
-    }
-  }
+  ParsePixelGrid(source, kTileGridFormat, mode, tile);
   return tile;
 }
 
-std::string RenderTileGrid(const TileGrid& tile) {
-  static constexpr char kDigits[] = ".123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < tile.size(); ++i) {
-    text += kDigits[tile[i] & 15];
-    if (i % kTileSize == kTileSize - 1) text += '\n';
-  }
-  return text;
-}
+std::string RenderTileGrid(const TileGrid& tile) { return RenderPixelGrid(tile, kTileGridFormat); }
 
 TitlePicture ParseTitleGrid(const SourceText& source) {
-  if (source.lines.size() != static_cast<std::size_t>(kScreenHeight)) {
-    FailSource(source, std::min<std::size_t>(source.lines.size(), kScreenHeight) + 1, 0,
-               "the picture has " + std::to_string(source.lines.size()) + " rows; the title is 320 x 200 pixels");
-  }
   TitlePicture title{};
-  for (std::size_t y = 0; y < source.lines.size(); ++y) {
-    const std::string& text = source.lines[y];
-    if (text.size() != static_cast<std::size_t>(kScreenWidth)) {
-      FailSource(source, y + 1, std::min<std::size_t>(text.size(), kScreenWidth) + 1,
-                 "the row has " + std::to_string(text.size()) + " pixels; the title is 320 x 200 pixels");
-    }
-    for (std::size_t x = 0; x < text.size(); ++x) {
-      const char c = text[x];
-      if (c != '.' && (c < '0' || c > '3')) {
-        FailSource(source, y + 1, x + 1,
-                   std::string("'") + c + "' is not a colour of the 4-colour mode: '.' or 0 ... 3");
-      }
-      title[y * kScreenWidth + x] = static_cast<std::uint8_t>(c == '.' ? 0 : c - '0');
-    }
-  }
+  ParsePixelGrid(source, kTitleGridFormat, DisplayMode::Cga4, title);
   return title;
 }
 
-std::string RenderTitleGrid(const TitlePicture& title) {
-  std::string text;
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    text += title[i] == 0 ? '.' : static_cast<char>('0' + (title[i] & 3));
-    if (i % kScreenWidth == kScreenWidth - 1) text += '\n';
-  }
-  return text;
-}
+std::string RenderTitleGrid(const TitlePicture& title) { return RenderPixelGrid(title, kTitleGridFormat); }
 
 std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source) {
   if (source.lines.size() != static_cast<std::size_t>(kGlyphCount)) {
