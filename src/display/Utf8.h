@@ -1,4 +1,4 @@
-// UTF-8, for the text that comes from outside the game: source files of the tools and the text
+// UTF-8, for the text that comes from outside the game: source files of the tools and the typing
 // input of the front ends. Sequences of up to four bytes; the decoder checks the bytes' shape only.
 #pragma once
 
