@@ -11,19 +11,10 @@ import * as lib from './lib.mjs';
 
 const MAKE_GAME = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'e2e', 'make_game.py');
 
-let server;
-let browser;
+const session = lib.sessionForTests();
 let scratch;
-before(async () => {
-  server = await lib.serve(lib.SITE);
-  browser = await lib.launchBrowser();
-  scratch = lib.scratchDirectory('folders');
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-});
+before(() => { scratch = lib.scratchDirectory('folders'); });
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // A generated game (not the demo) with its names in mixed case; two title files that differ only
 // in case, of which the desktop takes the first in byte order ("Vorn.tit"), and decoys that must not
@@ -57,7 +48,7 @@ async function expectGame(page, dir, keys, what) {
 
 test('a folder from the picker: its own files, in any case of letters, and nothing else', async () => {
   const dir = makeFolder('Mixed Case Game');
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   const input = await page.$('#folder');
   await input.uploadFile(dir);  // the folder itself, as a user picks it
   await page.waitForFunction(() => window.vornlens.probe.game === 'Mixed Case Game');
@@ -82,7 +73,7 @@ test('the same files dropped onto the page', async () => {
   const dir = makeFolder('Dropped');
   const files = fs.readdirSync(dir).filter((name) => fs.statSync(path.join(dir, name)).isFile())
     .map((name) => ({ name, data: fs.readFileSync(path.join(dir, name)).toString('base64') }));
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   await page.keyboard.press('a');  // the demo runs on; the drop replaces it
   await page.evaluate((list) => {
     const transfer = new DataTransfer();
@@ -105,7 +96,7 @@ test('the same files dropped onto the page', async () => {
 test('a folder without its title picture ends on the failure screen, and the status line says so', async () => {
   const dir = makeFolder('No Title', { without: 'Vorn.tit' });
   fs.rmSync(path.join(dir, 'vorn.TIT'));
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   await (await page.$('#folder')).uploadFile(dir);
   await page.waitForFunction(() => window.vornlens.probe.ended && window.vornlens.probe.game === 'No Title');
   assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 53);

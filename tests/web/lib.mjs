@@ -10,6 +10,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { after, before } from 'node:test';
 
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
@@ -58,6 +59,20 @@ export async function launchBrowser() {
     fs.rmSync(profile, { recursive: true, force: true });
   };
   return browser;
+}
+
+// The site served and a browser for the tests of one file: started before them, ended after.
+export function sessionForTests() {
+  const session = {};
+  before(async () => {
+    session.server = await serve(SITE);
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    await session.browser.close();
+    await session.server.close();
+  });
+  return session;
 }
 
 // Opens the page and waits for the viewer's first picture.

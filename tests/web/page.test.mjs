@@ -1,25 +1,16 @@
 // The page around the viewer: the touch buttons, the requests it makes, the sharp enlargement at
 // two page sizes, full screen, and the page opened straight from disk.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import * as lib from './lib.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await lib.serve(lib.SITE);
-  browser = await lib.launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const session = lib.sessionForTests();
 
 test('the touch buttons are the keys', async () => {
-  const page = await lib.openPage(browser, server.origin + '/', { width: 800, height: 700, hasTouch: true });
+  const page = await lib.openPage(session.browser, session.server.origin + '/', { width: 800, height: 700, hasTouch: true });
   const tap = (label) => page.tap(`#touch button[data-key="${label}"]`);
   await tap(' ');
   await lib.expectScreen(page, ['space', 'space,wait:0.07', 'space,wait:0.14'], 'mode choice after the Key button');
@@ -35,18 +26,18 @@ test('the touch buttons are the keys', async () => {
 });
 
 test('every request stays on the serving origin', async () => {
-  const page = await browser.newPage();
+  const page = await session.browser.newPage();
   const urls = [];
   page.on('request', (request) => urls.push(request.url()));
-  await page.goto(server.origin + '/');
+  await page.goto(session.server.origin + '/');
   await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
   for (const key of ['a', '1', 'ArrowRight', '2', 'Escape']) await page.keyboard.press(key);
   await page.waitForFunction(() => window.vornlens.probe.ended);
   await page.click('#restart');
   await page.waitForFunction(() => !window.vornlens.probe.ended && window.vornlens.probe.pictures > 0);
-  const elsewhere = urls.filter((url) => !url.startsWith(server.origin + '/') && !url.startsWith('data:'));
+  const elsewhere = urls.filter((url) => !url.startsWith(session.server.origin + '/') && !url.startsWith('data:'));
   assert.deepEqual(elsewhere, []);
-  assert.deepEqual([...new Set(server.requests)].sort(), ['/', '/vornlens-page.js', '/vornlens.css', '/vornlens.js']);
+  assert.deepEqual([...new Set(session.server.requests)].sort(), ['/', '/vornlens-page.js', '/vornlens.css', '/vornlens.js']);
   await page.close();
 });
 
@@ -109,7 +100,7 @@ test('the enlarged picture has rows and columns of even thickness, at 4:3, at tw
   // Picture heights whose row and column scales (height / 200, height / 240) are both well between
   // whole numbers; the page is wide, so the height decides.
   for (const pictureHeight of [540, 660]) {
-    const page = await lib.openPage(browser, server.origin + '/', { width: 1600, height: 900 });
+    const page = await lib.openPage(session.browser, session.server.origin + '/', { width: 1600, height: 900 });
     const chrome = await page.evaluate(() => window.innerHeight - document.getElementById('stage').clientHeight);
     await page.setViewport({ width: 1600, height: pictureHeight + chrome });
     // The viewer ends first, so that no picture of its own replaces the stripes.
@@ -132,7 +123,7 @@ test('the enlarged picture has rows and columns of even thickness, at 4:3, at tw
 });
 
 test('the full screen button fills the screen and gives it back', async () => {
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement !== null);
   await page.click('#fullscreen').catch(() => page.keyboard.press('Escape'));
@@ -142,7 +133,7 @@ test('the full screen button fills the screen and gives it back', async () => {
 });
 
 test('the page opened straight from disk runs the demo', async () => {
-  const page = await lib.openPage(browser, pathToFileURL(path.join(lib.SITE, 'index.html')).href);
+  const page = await lib.openPage(session.browser, pathToFileURL(path.join(lib.SITE, 'index.html')).href);
   await lib.expectScreen(page, ['', 'wait:0.21', 'wait:0.42'], 'title from disk');
   await page.keyboard.press('a');
   await page.keyboard.press('2');

@@ -1,20 +1,11 @@
 // The page on the bundled demo game, screen by screen against `vornlens-tool replay` of the same
 // keys, pixel for pixel: title, mode choice, rooms in both modes with both switches, the wrap
 // around, keys typed fast, the keypad arrows, the exit screen.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as lib from './lib.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await lib.serve(lib.SITE);
-  browser = await lib.launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const session = lib.sessionForTests();
 
 const repeat = (key, n) => Array(n).fill(key).join(',');
 
@@ -29,7 +20,7 @@ async function press(page, keys) {
 
 test('title, mode choice and the rooms of both modes with both switches', async () => {
   for (const [choice, mode] of [['1', '16 colours'], ['2', '4 colours']]) {
-    const page = await lib.openPage(browser, server.origin + '/');
+    const page = await lib.openPage(session.browser, session.server.origin + '/');
     await lib.expectScreen(page, TITLE, 'title');
     await press(page, ['ArrowDown']);  // an extended key ends the title too
     await lib.expectScreen(page, MODE_CHOICE, 'mode choice');
@@ -49,7 +40,7 @@ test('title, mode choice and the rooms of both modes with both switches', async 
 });
 
 test('the rooms wrap around both ways', async () => {
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   await press(page, ['a', '1', 'ArrowLeft']);
   await lib.expectScreen(page, ['a,1,left'], 'room 25 before room 1');
   await press(page, ['ArrowRight']);
@@ -58,7 +49,7 @@ test('the rooms wrap around both ways', async () => {
 });
 
 test('keys typed fast are all taken, in order', async () => {
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   // Sent from the page itself in one go, faster than any typist: each keydown wakes the viewer.
   const names = ['x', '2', ...Array(12).fill('ArrowRight'), '1', ...Array(5).fill('ArrowLeft'), '2', '1'];
   await page.evaluate((keys) => {
@@ -70,7 +61,7 @@ test('keys typed fast are all taken, in order', async () => {
 });
 
 test('the keypad arrows step the rooms as the arrows do', async () => {
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   await press(page, ['a', '1']);
   // With Num Lock off the keypad's 6, 2, 4 and 8 are arrows; with it on they type digits.
   const keypad = [['ArrowRight', 'Numpad6'], ['ArrowRight', 'Numpad6'], ['ArrowDown', 'Numpad2'],
@@ -85,7 +76,7 @@ test('the keypad arrows step the rooms as the arrows do', async () => {
 });
 
 test('arrows, space and the other keys the viewer takes do not reach the browser', async () => {
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   const prevented = await page.evaluate(() => ['ArrowDown', 'ArrowUp', ' ', 'PageDown', 'Tab', 'Backspace', '/'].map((key) => {
     const event = new KeyboardEvent('keydown', { key, cancelable: true });
     document.dispatchEvent(event);
@@ -104,7 +95,7 @@ test('arrows, space and the other keys the viewer takes do not reach the browser
 
 test('Esc on the mode choice and in a room ends on the exit screen', async () => {
   for (const keys of [['a', 'Escape'], ['a', '2', 'ArrowRight', 'Escape']]) {
-    const page = await lib.openPage(browser, server.origin + '/');
+    const page = await lib.openPage(session.browser, session.server.origin + '/');
     await press(page, keys);
     await page.waitForFunction(() => window.vornlens.probe.ended, { timeout: 10000 });
     assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 0);
@@ -118,7 +109,7 @@ test('Esc on the mode choice and in a room ends on the exit screen', async () =>
 });
 
 test('idle, the room view does no work; the title wakes for its clock', async () => {
-  const page = await lib.openPage(browser, server.origin + '/');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
   const wakesOver = async (ms) => {
     const before = await page.evaluate(() => window.vornlens.probe.clockWakes);
     await new Promise((resolve) => setTimeout(resolve, ms));
