@@ -58,6 +58,10 @@ test('a folder from the picker: its own files, in any case of letters, and nothi
   await page.keyboard.press('1');
   await page.keyboard.press('ArrowRight');
   await expectGame(page, dir, ['a,1,right'], 'room 2 of the folder in 16 colours');
+  // The demo's run, stopped on its title, is never woken again: the idle room view wakes for nothing.
+  const wakes = await page.evaluate(() => window.vornlens.probe.clockWakes);
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  assert.equal(await page.evaluate(() => window.vornlens.probe.clockWakes), wakes, 'a clock wake after the switch');
   // Starting again keeps the folder.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.vornlens.probe.ended);
