@@ -44,21 +44,30 @@ std::uint8_t ExpectedPixel(DisplayMode mode, Shows shows, int keyColour, int i, 
   return 0;
 }
 
-// Compares one cell pixel for pixel and names the first pixel that differs.
-::testing::AssertionResult CellShows(const PageColours& page, DisplayMode mode, int keyColour, int column, int row,
-                                     Shows shows) {
+// Compares the 16 x 16 pixels from (left, top) pixel for pixel and names the first that differs.
+::testing::AssertionResult BlockShows(const PageColours& page, DisplayMode mode, int keyColour, int left, int top,
+                                      Shows shows) {
   for (int j = 0; j < kCellSize; ++j) {
     for (int i = 0; i < kCellSize; ++i) {
-      const int x = kGridLeft + kCellSize * column + i;
-      const int y = kCellSize * row + j;
+      const int x = left + i;
+      const int y = top + j;
       const std::uint8_t want = ExpectedPixel(mode, shows, keyColour, i, j);
       if (PixelAt(page, x, y) != want) {
-        return ::testing::AssertionFailure() << "cell (" << column << ", " << row << ") pixel (" << x << ", " << y
-                                             << ") is " << int{PixelAt(page, x, y)} << ", expected " << int{want};
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int{PixelAt(page, x, y)}
+                                             << ", expected " << int{want};
       }
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// The same for one cell of the grid.
+::testing::AssertionResult CellShows(const PageColours& page, DisplayMode mode, int keyColour, int column, int row,
+                                     Shows shows) {
+  const ::testing::AssertionResult result =
+      BlockShows(page, mode, keyColour, kGridLeft + kCellSize * column, kCellSize * row, shows);
+  if (!result) return ::testing::AssertionFailure() << "cell (" << column << ", " << row << "): " << result.message();
+  return result;
 }
 
 // Draws one room on a cleared page, as the room loop does before the panel.
@@ -217,21 +226,29 @@ TEST_P(RoomViewModes, RoomPastTheFileEndShowsEmptyCellsAndItsMarkers) {
   EXPECT_EQ(ChangedCells(empty, PageColours{}), (std::set<std::pair<int, int>>{{2, 11}, {1, 0}}));
 }
 
-// The marker cells of every room over an empty grid, as (column, row) of record 10 then record 7.
+// The markers of every room over an empty grid, record 10 first, as the pixel each one's top-left
+// corner lands on. The positions are written out by hand from the game's list of markers, which
+// gives each as a pixel as well as a cell: the test does not take them from RoomMarkerTable, so a
+// slip in the table or in the step from cell to pixel shows up here. Room 18's caption covers the
+// top row, where its record-7 marker lies (the caption test checks that one).
 struct MarkerCase {
   int room;
-  std::vector<std::pair<int, std::pair<int, int>>> markers;  // record, cell
+  std::vector<std::pair<int, std::pair<int, int>>> markers;  // record, pixel (x, y)
 };
 const MarkerCase kMarkerCases[] = {
-    {1, {{10, {7, 1}}, {7, {0, 1}}}},    {2, {{10, {0, 7}}, {7, {0, 1}}}},    {3, {{10, {3, 3}}, {7, {15, 10}}}},
-    {4, {{10, {0, 5}}, {7, {5, 0}}}},    {5, {{10, {0, 1}}, {7, {15, 9}}}},   {6, {{10, {0, 1}}, {7, {15, 1}}}},
-    {7, {{10, {15, 6}}, {7, {0, 7}}}},   {8, {{10, {0, 1}}, {7, {3, 5}}}},    {9, {{10, {13, 0}}, {7, {8, 11}}}},
-    {10, {{10, {2, 11}}, {7, {1, 0}}}},  {11, {{10, {5, 0}}, {7, {15, 8}}}},  {12, {{10, {0, 3}}, {7, {15, 3}}}},
-    {13, {{10, {0, 1}}, {7, {15, 5}}}},  {14, {{10, {1, 0}}, {7, {9, 11}}}},  {15, {{10, {0, 2}}, {7, {7, 11}}}},
-    {16, {{10, {7, 1}}, {7, {7, 0}}}},   {17, {{10, {7, 10}}, {7, {12, 0}}}}, {19, {{10, {15, 1}}, {7, {0, 10}}}},
-    {20, {{10, {15, 1}}, {7, {0, 3}}}},  {21, {{10, {15, 5}}, {7, {0, 1}}}},  {22, {{10, {15, 10}}, {7, {7, 0}}}},
-    {23, {{10, {0, 1}}, {7, {15, 4}}}},  {24, {{10, {0, 5}}, {7, {9, 0}}}},
-    {25, {{10, {1, 10}}, {7, {15, 5}}, {7, {15, 6}}}},
+    {1, {{10, {163, 16}}, {7, {51, 16}}}},    {2, {{10, {51, 112}}, {7, {51, 16}}}},
+    {3, {{10, {99, 48}}, {7, {291, 160}}}},   {4, {{10, {51, 80}}, {7, {131, 0}}}},
+    {5, {{10, {51, 16}}, {7, {291, 144}}}},   {6, {{10, {51, 16}}, {7, {291, 16}}}},
+    {7, {{10, {291, 96}}, {7, {51, 112}}}},   {8, {{10, {51, 16}}, {7, {99, 80}}}},
+    {9, {{10, {259, 0}}, {7, {179, 176}}}},   {10, {{10, {83, 176}}, {7, {67, 0}}}},
+    {11, {{10, {131, 0}}, {7, {291, 128}}}},  {12, {{10, {51, 48}}, {7, {291, 48}}}},
+    {13, {{10, {51, 16}}, {7, {291, 80}}}},   {14, {{10, {67, 0}}, {7, {195, 176}}}},
+    {15, {{10, {51, 32}}, {7, {163, 176}}}},  {16, {{10, {163, 16}}, {7, {163, 0}}}},
+    {17, {{10, {163, 160}}, {7, {243, 0}}}},  {19, {{10, {291, 16}}, {7, {51, 160}}}},
+    {20, {{10, {291, 16}}, {7, {51, 48}}}},   {21, {{10, {291, 80}}, {7, {51, 16}}}},
+    {22, {{10, {291, 160}}, {7, {163, 0}}}},  {23, {{10, {51, 16}}, {7, {291, 64}}}},
+    {24, {{10, {51, 80}}, {7, {195, 0}}}},
+    {25, {{10, {67, 160}}, {7, {291, 80}}, {7, {291, 96}}}},
 };
 
 TEST_P(RoomViewModes, EachRoomPutsItsMarkers) {
@@ -244,9 +261,9 @@ TEST_P(RoomViewModes, EachRoomPutsItsMarkers) {
     SCOPED_TRACE("room " + std::to_string(c.room));
     const PageColours page = DrawOneRoom(rig, c.room);
     std::set<std::pair<int, int>> cells;
-    for (const auto& [record, cell] : c.markers) {
-      cells.insert(cell);
-      EXPECT_TRUE(CellShows(page, mode, key, cell.first, cell.second, RecordOf(record)));
+    for (const auto& [record, pixel] : c.markers) {
+      cells.insert({(pixel.first - kGridLeft) / kCellSize, pixel.second / kCellSize});
+      EXPECT_TRUE(BlockShows(page, mode, key, pixel.first, pixel.second, RecordOf(record)));
     }
     EXPECT_EQ(ChangedCells(page, PageColours{}), cells);
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -256,6 +273,7 @@ TEST_P(RoomViewModes, EachRoomPutsItsMarkers) {
       }
     }
   }
+  EXPECT_TRUE(BlockShows(DrawOneRoom(rig, 18), mode, key, 163, 160, RecordOf(10)));
 }
 
 // Room 1's record-10 marker lies on cell (7, 1). Under it a code-2 tile (record 8): colour-0
