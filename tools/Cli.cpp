@@ -77,12 +77,12 @@ std::string UnknownSubcommand(int argc, char** argv) {
 // Standard output and standard error are files like any other: a write that failed there (a full
 // disk, a closed terminal) is a failure of the run, not a success.
 int CheckStandardStreams(int status) {
-  std::cout.flush();
   errno = 0;
+  std::cout.flush();  // through to stdout's buffer and its flush, which sets errno when it fails
   const bool flushFailed = std::fflush(stdout) != 0;
-  const int flushError = errno;
+  const int error = errno;
   if (flushFailed || std::ferror(stdout) || !std::cout.good()) {
-    const std::string why = flushFailed && flushError != 0 ? std::generic_category().message(flushError) : "a write failed";
+    const std::string why = error != 0 ? std::generic_category().message(error) : "a write failed";
     std::cerr << "failure " << kDeviceIo << ": standard output: " << why << "\n";
     if (status == 0) status = kDeviceIo;
   }

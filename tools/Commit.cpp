@@ -196,23 +196,6 @@ void Lock(int dir, const fs::path& path, double waitSeconds) {
   }
 }
 
-// Checks that `name` may be replaced: absent, a regular file, or a link.
-void CheckReplaceable(int dir, const fs::path& path, const std::string& name) {
-  struct stat info {};
-  if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return;
-    FailAt(path / name, "cannot look at", errno);
-  }
-  if (S_ISREG(info.st_mode)) return;
-  // A link is replaced itself, never written through; but one that leads to a device or the like
-  // (/dev/stdout is such a link) stands for that, and is left alone like it.
-  struct stat target {};
-  if (S_ISLNK(info.st_mode) && (::fstatat(dir, name.c_str(), &target, 0) != 0 || S_ISREG(target.st_mode))) return;
-  const bool folder = S_ISDIR(S_ISLNK(info.st_mode) ? target.st_mode : info.st_mode);
-  Fail(kPathFileAccess, (path / name).string() + ": cannot write: " +
-                            (folder ? "a folder stands under this name" : "not a regular file; only a regular file is replaced"));
-}
-
 // SIGINT, SIGTERM and SIGHUP held back while it lives: the renames are quick, and a folder left
 // half renamed would wait for the next commit to be put right.
 class HeldSignals {
@@ -273,7 +256,7 @@ void CommitFiles(const fs::path& directory, std::span<const CommitFile> files) {
   RemoveLeftovers(dir.fd, directory);
   for (const CommitFile& file : files) {
     if (!IsPlainName(file.name)) Fail(kBadFileName, (directory / file.name).string() + ": not a plain file name");
-    CheckReplaceable(dir.fd, directory, file.name);
+    CheckReplaceable(directory / file.name);
   }
 
   std::vector<std::unique_ptr<PendingFile>> pending;

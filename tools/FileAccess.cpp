@@ -1,11 +1,11 @@
 #include "tools/FileAccess.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -23,27 +23,110 @@ std::string SystemMessage(int error) { return std::generic_category().message(er
 // Creating a file, a missing entry can only be a directory of its path.
 [[noreturn]] void FailWrite(const std::string& doing, const fs::path& path, int error) {
   const int code = error == ENOENT ? kPathNotFound : FailureCodeForErrno(error);
-  Fail(code, "cannot " + doing + " " + path.string() + ": " + SystemMessage(error));
+  Fail(code, path.string() + ": cannot " + doing + ": " + SystemMessage(error));
 }
+
+bool IsFolder(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Reading, a missing entry is a missing file unless its folder is missing too.
+[[noreturn]] void FailRead(const std::string& doing, const fs::path& path, int error) {
+  const bool missingFolder = (error == ENOENT && !IsFolder(path.parent_path())) || error == ENOTDIR;
+  Fail(missingFolder ? kPathNotFound : FailureCodeForErrno(error), path.string() + ": cannot " + doing + ": " + SystemMessage(error));
+}
+
+[[noreturn]] void FailKind(const fs::path& path, mode_t mode, const std::string& doing) {
+  Fail(kPathFileAccess, path.string() + ": cannot " + doing + ": " +
+                            (S_ISDIR(mode) ? "a folder stands under this name" : "not a regular file"));
+}
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(FailureCodeForErrno(errno), path.string() + ": cannot open: " + std::strerror(errno));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) Fail(FailureCodeForErrno(errno), path.string() + ": cannot read: " + std::strerror(errno));
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::uint64_t limit) {
+  int fd;
+  do {
+    // O_NONBLOCK: a FIFO under the name must not stop the open; it is refused below.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) FailRead("read", path, errno);
+  const Descriptor file{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) FailRead("read", path, errno);
+  if (!S_ISREG(info.st_mode)) FailKind(path, info.st_mode, "read");
+  if (static_cast<std::uint64_t>(info.st_size) > limit) {
+    Fail(kBadRequest, path.string() + ": " + std::to_string(info.st_size) + " bytes, more than the " +
+                          std::to_string(limit) + " the tools read from such a file");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t got = 0;
+  for (;;) {
+    // A file that grows while it is read is read up to the limit and one byte more, to see it.
+    if (got == bytes.size()) {
+      if (bytes.size() > limit) {
+        Fail(kBadRequest, path.string() + ": grew past the " + std::to_string(limit) + " bytes the tools read");
+      }
+      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() + 65536, limit + 1)));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FailRead("read", path, errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
   return bytes;
 }
 
-std::string ReadFileText(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+bool EntryExists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) FailRead("list", path, errno);
+  if (!S_ISDIR(info.st_mode)) Fail(kPathFileAccess, path.string() + ": cannot list: not a folder");
+  std::error_code error;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) entries.push_back(it->path());
+  if (error) FailRead("list", path, error.value());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+void CheckReplaceable(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return;
+    FailWrite("write", path, errno);
+  }
+  if (S_ISREG(info.st_mode)) return;
+  if (S_ISLNK(info.st_mode)) {
+    // /dev/stdout is such a link: replacing it would take the system's name away.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode)) return;
+    FailKind(path, target.st_mode, "write");
+  }
+  FailKind(path, info.st_mode, "write");
+}
+
+std::string ReadFileText(const std::filesystem::path& path, std::uint64_t limit) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path, limit);
   return std::string(bytes.begin(), bytes.end());
 }
 
 PendingFile::PendingFile(fs::path final) : final_(std::move(final)) {
-  if (final_.filename().empty()) Fail(kBadFileName, "no file name in " + final_.string());
+  if (final_.filename().empty()) Fail(kBadFileName, final_.string() + ": no file name");
+  CheckReplaceable(final_);
   std::random_device random;
   for (int attempt = 0;; ++attempt) {
     path_ = final_;
@@ -86,6 +169,7 @@ void PendingFile::Finish() {
 
 void PendingFile::Commit() {
   Finish();
+  CheckReplaceable(final_);
   if (::rename(path_.c_str(), final_.c_str()) != 0) FailWrite("replace", final_, errno);
   committed_ = true;
 }

@@ -298,6 +298,9 @@ KeptBytes DeriveKept(GameFileKind kind, std::span<const std::uint8_t> file, cons
   const std::string_view name = FindGameFileLayout(kind).name;
   KeptBytes kept;
   if (kind == GameFileKind::Glyphs) {
+    // Glyphs the interpreter refuses come back as they were read, like the rest of the game: the
+    // hash tells pack that they were not edited, so it does not judge them.
+    if (FindBadGlyph(contents.glyphs)) kept.glyphsHash = GlyphsHash(contents.glyphs);
     const BuiltFile canonical = BuildGameFile(kind, contents, kept);
     if (std::equal(canonical.bytes.begin(), canonical.bytes.end(), file.begin(), file.end())) return kept;
     kept.size = file.size();

@@ -38,7 +38,7 @@ bool IsDirectory(const fs::path& path) {
 [[noreturn]] void FailRead(const fs::path& path, int error) {
   int code = FailureCodeForErrno(error);
   if (error == ENOENT && !IsDirectory(path.parent_path())) code = kPathNotFound;
-  Fail(code, "cannot read " + path.string() + ": " + SystemMessage(error));
+  Fail(code, path.string() + ": cannot read: " + SystemMessage(error));
 }
 
 [[noreturn]] void FailFormat(const fs::path& path, const std::string& what) {
@@ -243,11 +243,12 @@ void WriteImage(const std::filesystem::path& path, const IndexedImage& image, st
 }
 
 IndexedImage ReadImage(const std::filesystem::path& path) {
-  const FileHandle file(std::fopen(path.c_str(), "rbe"));  // e: close on exec
+  // Read whole through the tools' one reader of files (regular files only, of a bounded size), then
+  // decoded from memory.
+  std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  if (bytes.empty()) FailFormat(path, "neither an indexed PNG nor a P5 PGM (an empty file)");
+  const FileHandle file(::fmemopen(bytes.data(), bytes.size(), "rb"));
   if (!file) FailRead(path, errno);
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0) FailRead(path, errno);
-  if (S_ISDIR(info.st_mode)) Fail(kPathFileAccess, "cannot read " + path.string() + ": it is a directory");
   std::array<std::uint8_t, 8> magic{};
   const std::size_t got = std::fread(magic.data(), 1, magic.size(), file.get());
   if (std::ferror(file.get())) FailRead(path, errno);

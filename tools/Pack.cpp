@@ -27,16 +27,18 @@ namespace fs = std::filesystem;
 
 SourceText ReadSource(const fs::path& path) { return SplitSourceText(path.string(), ReadFileText(path)); }
 
+// A name with nothing under it is missing; anything else there is read, and the read refuses what
+// is not a regular file (75) rather than calling it missing.
 void RequireFile(const fs::path& path, std::string_view what) {
-  if (!fs::is_regular_file(path)) Fail(kFileNotFound, path.string() + ": missing (" + std::string(what) + ")");
+  if (!EntryExists(path)) Fail(kFileNotFound, path.string() + ": missing (" + std::string(what) + ")");
 }
 
 // The one file of `stem` with extension .txt or .png; both, or neither, is an error.
 fs::path FindPicture(const fs::path& directory, const std::string& stem, std::string_view what) {
   const fs::path text = directory / (stem + ".txt");
   const fs::path png = directory / (stem + ".png");
-  const bool hasText = fs::is_regular_file(text);
-  const bool hasPng = fs::is_regular_file(png);
+  const bool hasText = EntryExists(text);
+  const bool hasPng = EntryExists(png);
   if (hasText && hasPng) {
     Fail(kBadRequest, text.string() + " and " + png.string() + ": two pictures of one " + std::string(what) + "; keep one");
   }
@@ -53,16 +55,16 @@ void ReadRooms(const fs::path& source, GameContents& contents) {
     std::snprintf(stem, sizeof stem, "room-%02d", room);
     const fs::path text = rooms / (std::string(stem) + ".txt");
     const fs::path map = rooms / (std::string(stem) + ".tmx");
-    const bool hasMap = fs::is_regular_file(map);
+    const bool hasMap = EntryExists(map);
     RoomGrid& grid = contents.rooms[static_cast<std::size_t>(room - 1)];
-    if (hasMap && fs::exists(fs::symlink_status(text))) {
+    if (hasMap && EntryExists(text)) {
       Fail(kBadRequest, text.string() + " and " + map.string() + ": two maps of room " + std::to_string(room) + "; keep one");
     }
     if (hasMap) {
       grid = ReadRoomTmx(map, room);
       continue;
     }
-    if (!fs::is_regular_file(text)) Fail(kFileNotFound, text.string() + ": missing (room " + std::to_string(room) + ", or " + stem + ".tmx)");
+    if (!EntryExists(text)) Fail(kFileNotFound, text.string() + ": missing (room " + std::to_string(room) + ", or " + stem + ".tmx)");
     if (!legend) {
       RequireFile(rooms / "legend.txt", "the characters of the room maps");
       legend = ParseLegend(ReadSource(rooms / "legend.txt"));
@@ -85,12 +87,11 @@ std::optional<int> RecordNumber(const std::string& name) {
 }
 
 void ReadTiles(const fs::path& directory, DisplayMode mode, TileSheet& sheet) {
-  if (!fs::is_directory(directory)) Fail(kFileNotFound, directory.string() + ": missing (the tile pictures)");
+  if (!EntryExists(directory)) Fail(kFileNotFound, directory.string() + ": missing (the tile pictures)");
   std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    if (!entry.path().filename().string().starts_with(".")) files.push_back(entry.path());
+  for (const fs::path& path : ListFolder(directory)) {
+    if (!path.filename().string().starts_with(".")) files.push_back(path);
   }
-  std::sort(files.begin(), files.end());
   for (const fs::path& path : files) {
     const auto record = RecordNumber(path.filename().string());
     if (!record) {
@@ -125,7 +126,10 @@ int RunPack(const PackOptions& options) {
   const fs::path& source = options.source;
   GameContents contents;
   Kept kept;
-  if (fs::exists(source / "kept.txt")) kept = ParseKept(ReadSource(source / "kept.txt"));
+  if (EntryExists(source / "kept.txt")) {
+    const fs::path path = source / "kept.txt";
+    kept = ParseKept(SplitSourceText(path.string(), ReadFileText(path, kLargestKeptText)));
+  }
 
   ReadRooms(source, contents);
   ReadTiles(source / "tiles" / "ega", DisplayMode::Ega16, contents.egaTiles);

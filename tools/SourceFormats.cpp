@@ -256,6 +256,13 @@ std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source) {
     const std::size_t last = text.find_last_not_of(' ');
     glyphs[line - 1] = text.substr(start, last + 1 - start);
   }
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (glyphs[i].size() > kLongestGlyph) {
+      FailSource(source, i + 1, 0,
+                 std::string("the glyph of '") + static_cast<char>('a' + i) + "' is " + std::to_string(glyphs[i].size()) +
+                     " bytes long; a letter is at most " + std::to_string(kLongestGlyph));
+    }
+  }
   return glyphs;
 }
 
@@ -285,7 +292,7 @@ std::uint64_t GlyphsHash(const std::array<std::string, kGlyphCount>& glyphs) {
   return hash;
 }
 
-void CheckGlyphs(const SourceText& source, const std::array<std::string, kGlyphCount>& glyphs) {
+std::optional<GlyphFault> FindBadGlyph(const std::array<std::string, kGlyphCount>& glyphs) {
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     Surface surface;
     StrokeState strokes;
@@ -294,12 +301,19 @@ void CheckGlyphs(const SourceText& source, const std::array<std::string, kGlyphC
     try {
       DrawStrokes(surface, strokes, glyphs[i]);
     } catch (const Failure& failure) {
-      // The interpreter is the judge of a glyph: its code 5 is a bad source line, not a failure of pack.
+      // The interpreter is the judge of a glyph: its code 5 is a bad glyph, not a failure of the tool.
       if (failure.code() != kBadRequest) throw;
-      FailSource(source, i + 1, 0,
-                 std::string("the glyph of '") + static_cast<char>('a' + i) +
-                     "' is not a valid stroke string: " + failure.what());
+      return GlyphFault{i, failure.what()};
     }
+  }
+  return std::nullopt;
+}
+
+void CheckGlyphs(const SourceText& source, const std::array<std::string, kGlyphCount>& glyphs) {
+  if (const auto fault = FindBadGlyph(glyphs)) {
+    FailSource(source, fault->index + 1, 0,
+               std::string("the glyph of '") + static_cast<char>('a' + fault->index) +
+                   "' is not a valid stroke string: " + fault->why);
   }
 }
 }  // namespace vorn

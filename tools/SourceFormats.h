@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -31,14 +32,25 @@ std::string RenderTileGrid(const TileGrid& tile);
 TitlePicture ParseTitleGrid(const SourceText& source);
 std::string RenderTitleGrid(const TitlePicture& title);
 
+// The longest letter glyph pack writes, and so the longest unpack reads from a game: real letters
+// are a few dozen bytes, and a letter of megabytes would make the viewer draw for seconds.
+inline constexpr std::size_t kLongestGlyph = 4096;
+
 // glyphs.txt: 26 lines, each an item as vorn.dat would hold it: quoted when it holds a comma or
-// starts or ends with blanks, otherwise as it stands.
+// starts or ends with blanks, otherwise as it stands. A glyph past kLongestGlyph fails (5).
 std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source);
 std::string RenderGlyphLines(const std::array<std::string, kGlyphCount>& glyphs);
 // One glyph as an item of vorn.dat or a line of glyphs.txt.
 std::string GlyphItemText(const std::string& glyph);
 std::uint64_t GlyphsHash(const std::array<std::string, kGlyphCount>& glyphs);
-// Fails with code 5 naming the line when a glyph is not a stroke string the interpreter accepts.
+// The first glyph that is not a stroke string the interpreter accepts, with the interpreter's
+// message; nullopt when all draw.
+struct GlyphFault {
+  std::size_t index;
+  std::string why;
+};
+std::optional<GlyphFault> FindBadGlyph(const std::array<std::string, kGlyphCount>& glyphs);
+// Fails with code 5 naming the line of the first such glyph.
 void CheckGlyphs(const SourceText& source, const std::array<std::string, kGlyphCount>& glyphs);
 
 }  // namespace vorn

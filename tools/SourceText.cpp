@@ -7,6 +7,8 @@ namespace vorn {
 
 SourceText SplitSourceText(std::string name, std::string_view text) {
   SourceText source{std::move(name), {}};
+  // The byte-order mark some Windows editors put before UTF-8 text is no part of the text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

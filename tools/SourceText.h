@@ -11,7 +11,8 @@
 
 namespace vorn {
 
-// A text source: its name for messages and its lines (CR before LF dropped, no final empty line).
+// A text source: its name for messages and its lines (a UTF-8 byte-order mark at the start, CR
+// before LF dropped, no final empty line).
 struct SourceText {
   std::string name;
   std::vector<std::string> lines;

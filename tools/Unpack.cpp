@@ -46,6 +46,13 @@ void UnpackGameFile(const fs::path& game, const GameFileLayout& layout, GameCont
   if (layout.kind == GameFileKind::Glyphs) {
     // The sources hold the glyphs as glyphs.txt shows them; kept.txt is made against those.
     const auto items = ReadGlyphItems(game, layout.name);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].size() > kLongestGlyph) {
+        Fail(kBadRequest, path.string() + ": the letter '" + std::string(1, static_cast<char>('a' + i)) + "' is " +
+                              std::to_string(items[i].size()) + " bytes long; pack writes letters of at most " +
+                              std::to_string(kLongestGlyph) + ", so this file would not come back as it is");
+      }
+    }
     contents.glyphs = ParseGlyphLines(SplitSourceText("glyphs.txt", RenderGlyphLines(items)));
   } else {
     DecodeGameFile(layout.kind, bytes, contents, path.string());
@@ -110,9 +117,8 @@ int RunUnpack(const UnpackOptions& options) {
     Fail(kPathFileAccess, options.game.string() + ": a pack into this folder was cut short and it may hold old and new "
                           "game files; run pack into it again");
   }
-  std::error_code error;
-  if (fs::exists(out, error) && !fs::is_empty(out, error)) {
-    Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
+  if (EntryExists(out)) {
+    if (!ListFolder(out).empty()) Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
   }
 
   GameContents contents;
@@ -127,7 +133,7 @@ int RunUnpack(const UnpackOptions& options) {
       read[i] = true;
     } catch (const Failure& failure) {
       // Reporting every unreadable file, not only the first, is what unpack is for.
-      std::cerr << layout.name << ": failure " << failure.code() << ": " << failure.what() << "\n";
+      ReportFailure(failure);
       ++failed;
     }
   }

@@ -27,13 +27,15 @@ struct ErrnoCode {
 // DOS had its own error numbers; these are the nearest of the failure-code table. ENOTDIR is DOS's
 // "path not found" (a part of the path is a file). EROFS is how a write-protected disk shows up,
 // which DOS reported as permission denied. A directory opened as a data file was DOS's path/file
-// access error. Everything unlisted is a path/file access error too.
+// access error. A full disk or quota, which only the tools meet when they write, is a device error.
+// Everything unlisted (a symbolic-link loop among them) is a path/file access error too.
 constexpr ErrnoCode kErrnoCodes[] = {
     {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},      {EACCES, kPermissionDenied},
     {EPERM, kPermissionDenied},  {EROFS, kPermissionDenied},    {EMFILE, kTooManyFiles},
     {ENFILE, kTooManyFiles},     {EIO, kDeviceIo},              {ENAMETOOLONG, kBadFileName},
     {EINVAL, kBadFileName},      {ENXIO, kDeviceUnavailable},   {ENODEV, kDeviceUnavailable},
     {ENOMEDIUM, kDiskNotReady},  {EUCLEAN, kDiskMediaError},    {EISDIR, kPathFileAccess},
+    {ENOSPC, kDeviceIo},         {EDQUOT, kDeviceIo},           {EFBIG, kDeviceIo},
 };
 
 std::string SystemMessage(int error) { return std::generic_category().message(error); }
@@ -46,11 +48,11 @@ bool IsDirectory(const fs::path& path) {
 [[noreturn]] void FailOpen(const fs::path& path, int error) {
   int code = FailureCodeForErrno(error);
   if (error == ENOENT && !IsDirectory(path.parent_path())) code = kPathNotFound;
-  Fail(code, "cannot open " + path.string() + ": " + SystemMessage(error));
+  Fail(code, path.string() + ": cannot open: " + SystemMessage(error));
 }
 
 [[noreturn]] void FailRead(const OpenFile& file, int error) {
-  Fail(FailureCodeForErrno(error), "cannot read " + file.path().string() + ": " + SystemMessage(error));
+  Fail(FailureCodeForErrno(error), file.path().string() + ": cannot read: " + SystemMessage(error));
 }
 
 unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
@@ -77,12 +79,12 @@ std::unique_ptr<OpenFile> OpenDataFile(const fs::path& directory, std::string_vi
   struct stat info {};
   if (::fstat(fd, &info) != 0) FailOpen(file->path(), errno);
   if (S_ISDIR(info.st_mode)) {
-    Fail(kPathFileAccess, "cannot open " + file->path().string() + ": it is a directory, not a data file");
+    Fail(kPathFileAccess, file->path().string() + ": cannot open: it is a directory, not a data file");
   }
   // Only regular files: a FIFO never ends and a device such as /dev/zero would feed the text reader
   // bytes without end.
   if (!S_ISREG(info.st_mode)) {
-    Fail(kPathFileAccess, "cannot open " + file->path().string() + ": not a regular file");
+    Fail(kPathFileAccess, file->path().string() + ": cannot open: not a regular file");
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -148,7 +150,7 @@ MemoryImageHeader ReadFileHeader(const OpenFile& file) {
   const std::size_t got = ReadAt(file, 0, bytes);
   const auto header = ParseMemoryImageHeader(std::span(bytes).first(got));
   if (!header) {
-    Fail(kFileTooShort, file.path().string() + " holds " + std::to_string(got) +
+    Fail(kFileTooShort, file.path().string() + ": holds " + std::to_string(got) +
                             " bytes, fewer than the 7 of a memory-image header");
   }
   return *header;
@@ -175,7 +177,7 @@ std::size_t PlaceImageBytes(const OpenFile& file, const MemoryImageHeader& heade
 }
 
 [[noreturn]] void FailShortImage(const OpenFile& file, const MemoryImageHeader& header) {
-  Fail(kFileTooShort, file.path().string() + " holds fewer than the " + std::to_string(header.length) +
+  Fail(kFileTooShort, file.path().string() + ": holds fewer than the " + std::to_string(header.length) +
                           " image bytes its header gives");
 }
 

@@ -92,7 +92,7 @@ std::string ReadTextItem(FileTable& files, int number) {
     SkipTextByte(files, number);
     byte = PeekItemByte(files, number);
   }
-  if (!byte) Fail(kInputPastEnd, "input past the end of " + FilePathText(files, number));
+  if (!byte) Fail(kInputPastEnd, FilePathText(files, number) + ": input past the end of the file");
 
   std::string item;
   if (*byte == '"') {

@@ -289,7 +289,7 @@ TEST(FailureCodeForErrnoTest, MapsSystemErrors) {
       {ENFILE, kTooManyFiles},       {EIO, kDeviceIo},            {ENAMETOOLONG, kBadFileName},
       {EINVAL, kBadFileName},        {ENXIO, kDeviceUnavailable}, {ENODEV, kDeviceUnavailable},
       {ENOMEDIUM, kDiskNotReady},    {EUCLEAN, kDiskMediaError},  {EISDIR, kPathFileAccess},
-      {ELOOP, kPathFileAccess},      {ENOSPC, kPathFileAccess},
+      {ELOOP, kPathFileAccess},      {ENOSPC, kDeviceIo},         {EDQUOT, kDeviceIo},
   };
   for (const auto& [error, code] : cases) EXPECT_EQ(FailureCodeForErrno(error), code) << "errno " << error;
 }

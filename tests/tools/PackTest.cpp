@@ -242,9 +242,13 @@ TEST(PackTest, UnpackReportsEveryUnreadableFileAndGoesOn) {
   const int status = Unpack(dir / "game", dir / "src");
   const std::string report = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_NE(report.find("VORN.EGA: failure 53"), std::string::npos) << report;
-  EXPECT_NE(report.find("VORN.TIT: failure 54"), std::string::npos) << report;
-  EXPECT_NE(report.find("vorn.dat: failure 62"), std::string::npos) << report;
+  // One line each, in the one form of a failure: the code, the file, why.
+  for (const auto& [code, name] : {std::pair{53, "VORN.EGA"}, std::pair{54, "VORN.TIT"}, std::pair{62, "vorn.dat"}}) {
+    EXPECT_NE(report.find("failure " + std::to_string(code) + ": " + (dir / "game" / name).string() + ": "),
+              std::string::npos)
+        << report;
+  }
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
   EXPECT_TRUE(fs::exists(dir / "src" / "rooms" / "room-25.txt"));
   EXPECT_TRUE(fs::exists(dir / "src" / "tiles" / "cga" / "record-13.txt"));
   EXPECT_FALSE(fs::exists(dir / "src" / "tiles" / "ega"));

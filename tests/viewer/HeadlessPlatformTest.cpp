@@ -96,7 +96,7 @@ TEST(ParseKeyScript, CapsTheKeysAndTheTimeOfAWholeScript) {
   };
   const Case cases[] = {
       {Repeated("a*10000", 10), nullptr},
-      {Repeated("a*10000", 10) + ",b", "entry 11 types keystroke 100001"},
+      {Repeated("a*10000", 10) + ",b", "entry 11 brings the keystrokes to 100001"},
       {Repeated("a*10000", 200), "entry 11 "},
       {Repeated("a", 100000), nullptr},
       {Repeated("a", 100001), "entry 100001 "},

@@ -92,7 +92,7 @@ bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std
       keys += static_cast<long>(step.keys.size());
       waited += step.waitSeconds;
       if (keys > kMaxScriptKeys) {
-        error = "key entry " + std::to_string(number) + " types keystroke " + std::to_string(keys) +
+        error = "key entry " + std::to_string(number) + " brings the keystrokes to " + std::to_string(keys) +
                 "; a script types at most " + std::to_string(kMaxScriptKeys);
         return false;
       }
