@@ -5,7 +5,8 @@
 #   share/man/man1/vornlens.1.gz, vornlens-tool.1.gz
 #   share/applications/vornlens.desktop (Path= is the installed demo game)
 #   share/icons/hicolor/NxN/apps/vornlens.png
-#   share/doc/vornlens/README.md, LICENSE (the package has copyright and changelog.gz instead of LICENSE)
+#   share/doc/vornlens/README.md, strokes.md with its pictures, demo/README.md (the demo's source
+#     format), LICENSE (the package has copyright and changelog.gz instead of LICENSE)
 include(GNUInstallDirs)
 
 # Installing never builds: the Makefile builds first, and the package test runs cpack beside the
@@ -43,7 +44,9 @@ install(DIRECTORY ${demo_dir}/ DESTINATION ${vorn_share}/demo-game)
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(DIRECTORY ${vorn_packaging}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
   FILES_MATCHING PATTERN "*.png")
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${vorn_doc})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/strokes.md DESTINATION ${vorn_doc})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/strokes DESTINATION ${vorn_doc} FILES_MATCHING PATTERN "*.png")
+install(FILES ${CMAKE_SOURCE_DIR}/demo/README.md DESTINATION ${vorn_doc}/demo)
 # The package states the licence in its copyright file instead, as Debian asks.
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${vorn_doc} COMPONENT licence)
 

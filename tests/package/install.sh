@@ -26,8 +26,10 @@ for prefix in /usr/local /opt/vornlens; do
     share/icons/hicolor/16x16/apps/vornlens.png share/icons/hicolor/32x32/apps/vornlens.png
     share/icons/hicolor/48x48/apps/vornlens.png share/icons/hicolor/64x64/apps/vornlens.png
     share/icons/hicolor/128x128/apps/vornlens.png share/icons/hicolor/256x256/apps/vornlens.png
-    share/doc/vornlens/README.md share/doc/vornlens/LICENSE
+    share/doc/vornlens/README.md share/doc/vornlens/LICENSE share/doc/vornlens/demo/README.md
+    share/doc/vornlens/strokes.md
   )
+  for picture in "$SOURCE"/docs/strokes/*.png; do expected+=("share/doc/vornlens/strokes/$(basename "$picture")"); done
   printf '%s\n' "${expected[@]}" | sort >"$WORK/expected"
   (cd "$top" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$WORK/found"
   check "$prefix: the installed files are those listed" diff -u "$WORK/expected" "$WORK/found"
