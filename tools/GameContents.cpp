@@ -98,9 +98,9 @@ void BuildRooms(const GameContents& contents, BuiltFile& out) {
           out.used[at + b] = true;
         } else if (value != 0) {
           // The viewer reads bytes past the end as 0, so only zero codes may be cut off.
-          Fail(kBadRequest, "VORN.ROO: " + RoomCellText(room, cell) + " has code " + std::to_string(grid[cell]) +
-                                " but the file size kept in kept.txt (" + std::to_string(out.bytes.size()) +
-                                " bytes) ends the file before it");
+          Fail(kBadRequest, std::string(GameFileName(GameFileKind::Rooms)) + ": " + RoomCellText(room, cell) +
+                                " has code " + std::to_string(grid[cell]) + " but the file size kept in kept.txt (" +
+                                std::to_string(out.bytes.size()) + " bytes) ends the file before it");
         }
       }
     }
@@ -155,7 +155,8 @@ void BuildTitle(const TitlePicture& title, const MemoryImageHeader& header, Buil
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       if (title[static_cast<std::size_t>(y * kScreenWidth + x)] != 0 && !covered[CgaByteOffset(x, y)]) {
-        Fail(kBadRequest, "VORN.TIT: the title's pixel (" + std::to_string(x) + "," + std::to_string(y) +
+        Fail(kBadRequest, std::string(GameFileName(GameFileKind::Title)) + ": the title's pixel (" + std::to_string(x) +
+                              "," + std::to_string(y) +
                               ") is not black, but the header kept in kept.txt loads no byte to it");
       }
     }

@@ -180,6 +180,38 @@ TEST(GameContentsTest, KeptPatchesMayNotCoverWhatTheSourcesGive) {
   EXPECT_EQ(BuildGameFile(GameFileKind::Rooms, contents, shorter).bytes.size(), 500u);
 }
 
+// What the sources give that the kept bytes would lose is refused, naming the file and the place.
+TEST(GameContentsTest, KeptValuesThatWouldLoseThePicturesAreRefusedByName) {
+  GameContents contents;
+  contents.rooms[24][191] = 12;  // room 25, column 15, row 11: the file's last two bytes
+  KeptBytes cutRooms;
+  cutRooms.size = 10041;          // ends before the last code's low byte
+  contents.title[199 * 320] = 2;  // pixel (0,199): byte 8192 + 99 x 80 of the display memory
+  KeptBytes shortTitle;
+  shortTitle.header = MemoryImageHeader{0xFD, 0xB800, 0, 8000};
+  struct Case {
+    GameFileKind kind;
+    const KeptBytes& kept;
+    std::string message;
+  };
+  const Case cases[] = {
+      {GameFileKind::Rooms, cutRooms,
+       "VORN.ROO: room 25 cell (15,11) has code 12 but the file size kept in kept.txt (10041 bytes) ends the file "
+       "before it"},
+      {GameFileKind::Title, shortTitle,
+       "VORN.TIT: the title's pixel (0,199) is not black, but the header kept in kept.txt loads no byte to it"},
+  };
+  for (const Case& c : cases) {
+    try {
+      BuildGameFile(c.kind, contents, c.kept);
+      ADD_FAILURE() << c.message;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code(), kBadRequest);
+      EXPECT_EQ(std::string(failure.what()), c.message);
+    }
+  }
+}
+
 // Whatever a game file holds, the decoded contents and the kept bytes give it back.
 TEST(GameContentsTest, DecodedContentsAndKeptBytesRebuildGeneratedFiles) {
   std::mt19937 random(11);
