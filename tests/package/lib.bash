@@ -29,8 +29,10 @@ finish() {
 built_version() { "$BUILD/vornlens-tool" --version | awk '{print $NF}'; }
 
 # The Makefile's own targets, on this build, without building again (the tests run beside others
-# in the same tree).
-project_make() { make --no-print-directory -C "$SOURCE" -o build BUILD="$BUILD" "$@"; }
+# in the same tree). The flags of a `make test` around this run are not this make's.
+project_make() {
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -C "$SOURCE" -o build BUILD="$BUILD" "$@"
+}
 
-# The files of a desktop entry's key: desktop_key FILE KEY
+# The value of a desktop entry's key: desktop_key FILE KEY
 desktop_key() { sed -n "s/^$2=//p" "$1" | head -n 1; }
