@@ -11,8 +11,10 @@ project_make deb PACKAGE_DIR="$WORK/out" >"$WORK/deb.log" 2>&1 || { cat "$WORK/d
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 
 # Warnings are mended, not kept (README, "Installing" names the remaining notes).
-lintian --tag-display-limit 0 "$deb" >"$WORK/lintian" 2>&1 || true
+lintian_status=0
+lintian --tag-display-limit 0 "$deb" >"$WORK/lintian" 2>&1 || lintian_status=$?
 cat "$WORK/lintian"
+check "lintian ran and found no error (status $lintian_status)" test "$lintian_status" -eq 0
 check "lintian reports no error or warning" test -z "$(grep -E '^[EW]: ' "$WORK/lintian")"
 
 dpkg-deb -f "$deb" Version >"$WORK/control-version"
@@ -33,7 +35,8 @@ check "the package's tool exports room 1 of the package's demo" \
 check "the packaged room 1 is the built one" cmp -s "$WORK/packaged.png" "$WORK/built.png"
 
 entry=$root/usr/share/applications/vornlens.desktop
-check "desktop-file-validate accepts the package's entry" desktop-file-validate "$entry"
+check "desktop-file-validate accepts the package's entry without a remark" \
+  test -z "$(desktop-file-validate "$entry" 2>&1 || echo "status $?")"
 path=$(desktop_key "$entry" Path)
 check "Path= ($path) is the demo game under /usr" test "$path" = /usr/share/vornlens/demo-game
 for file in VORN.ROO vorn.dat VORN.TIT VORN.EGA VORN.CGA; do

@@ -40,7 +40,8 @@ for prefix in /usr/local /opt/vornlens; do
     test -z "$(cd "$root" && find . -type f | grep -v "^\.$prefix/")"
 
   entry=$top/share/applications/vornlens.desktop
-  check "$prefix: desktop-file-validate accepts the entry" desktop-file-validate "$entry"
+  check "$prefix: desktop-file-validate accepts the entry without a remark" \
+    test -z "$(desktop-file-validate "$entry" 2>&1 || echo "status $?")"
   check "$prefix: Path= is the installed demo game" \
     test "$(desktop_key "$entry" Path)" = "$prefix/share/vornlens/demo-game"
   check "$prefix: Exec= starts the viewer" test "$(desktop_key "$entry" Exec)" = vornlens
