@@ -17,6 +17,7 @@
 #include "text/Strokes.h"
 #include "tools/Commands.h"
 #include "tools/Commit.h"
+#include "tools/FileAccess.h"
 #include "tools/ImageFile.h"
 #include "tools/Lettering.h"
 #include "viewer/Flow.h"
@@ -119,15 +120,6 @@ void CopyGridIntoAtlas(const PageColours& page, int room, const AtlasLayout& lay
   }
 }
 
-void CreateOutputDirectory(const std::filesystem::path& directory) {
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error) Fail(FailureCodeForErrno(error.value()), directory.string() + ": cannot create: " + error.message());
-  if (!std::filesystem::is_directory(directory, error)) {
-    Fail(kPathFileAccess, directory.string() + ": exists and is not a directory");
-  }
-}
-
 bool FitsTheTools(const ExportOptions& options, int scale, bool allRooms) {
   ExportOptions scaled = options;
   scaled.scale = scale;
@@ -195,7 +187,7 @@ int RunExport(const ExportOptions& options) {
                      EncodeScaled(PageImage(pages[static_cast<std::size_t>(r - 1)]), session->Palette(), options)});
   }
   files.push_back({"atlas" + extension, EncodeScaled(atlas, session->Palette(), options)});
-  CreateOutputDirectory(options.out);
+  MakeFolder(options.out);
   CommitFiles(options.out, files);
   return 0;
 }

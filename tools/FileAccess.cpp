@@ -103,6 +103,15 @@ std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& path)
   return entries;
 }
 
+void MakeFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (!error) return;
+  // A file where a folder must be is a wrong kind of entry, not a missing path.
+  const int code = error.value() == EEXIST || error.value() == ENOTDIR ? kPathFileAccess : FailureCodeForErrno(error.value());
+  Fail(code, path.string() + ": cannot create the folder: " + error.message());
+}
+
 void CheckReplaceable(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {

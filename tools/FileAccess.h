@@ -37,6 +37,11 @@ bool EntryExists(const std::filesystem::path& path);
 // the code of the system error when it cannot be listed.
 std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& path);
 
+// Makes the folder and any missing folders above it; a folder already there is fine. Fails with 75
+// when a file or anything but a folder stands under one of the names, and with the code of the
+// system error otherwise.
+void MakeFolder(const std::filesystem::path& path);
+
 // Fails with 75 unless `path` may be replaced by a new file: nothing there, a regular file, or a
 // link to a regular file or to nothing (the link itself is replaced, never written through). A
 // device, FIFO, socket or folder, or a link to one, is never replaced.

@@ -147,9 +147,7 @@ int RunPack(const PackOptions& options) {
     built.push_back({std::string(layout.name), BuildGameFile(layout.kind, contents, KeptFor(kept, layout.name)).bytes});
   }
 
-  std::error_code error;
-  fs::create_directories(options.out, error);
-  if (error) Fail(FailureCodeForErrno(error.value()), options.out.string() + ": cannot create: " + error.message());
+  MakeFolder(options.out);
   CommitFiles(options.out, built);
   std::cout << "packed " << source.string() << " into " << options.out.string() << "\n";
   return 0;

@@ -21,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void MakeDirectory(const fs::path& path) {
-  std::error_code error;
-  fs::create_directories(path, error);
-  if (error) Fail(FailureCodeForErrno(error.value()), path.string() + ": cannot create: " + error.message());
-}
-
 std::string RecordName(int record, std::string_view extension) {
   char name[32];
   std::snprintf(name, sizeof name, "record-%02d%.*s", record, static_cast<int>(extension.size()), extension.data());
@@ -64,8 +58,8 @@ void UnpackGameFile(const fs::path& game, const GameFileLayout& layout, GameCont
 void WriteTiles(const fs::path& out, std::string_view folder, DisplayMode mode, const TileSheet& sheet, bool asPng) {
   const fs::path tiles = out / "tiles" / folder;
   const fs::path previews = out / "preview" / ("tiles-" + std::string(folder));
-  MakeDirectory(tiles);
-  MakeDirectory(previews);
+  MakeFolder(tiles);
+  MakeFolder(previews);
   for (const auto& [record, tile] : sheet.tiles) {
     const IndexedImage image{kTileSize, kTileSize, {tile.begin(), tile.end()}};
     if (asPng) {
@@ -138,12 +132,12 @@ int RunUnpack(const UnpackOptions& options) {
     }
   }
 
-  MakeDirectory(out);
+  MakeFolder(out);
   for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
     if (!read[i]) continue;
     switch (GameFileTable[i].kind) {
       case GameFileKind::Rooms:
-        MakeDirectory(out / "rooms");
+        MakeFolder(out / "rooms");
         if (options.roomsAsTiledMaps) {
           WriteTiledMaps(out / "rooms", contents, egaSheet);
         } else {
