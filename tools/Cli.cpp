@@ -15,6 +15,7 @@
 #include "data/Files.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
+#include "tools/FileAccess.h"
 #include "tools/ImageFile.h"
 
 namespace vorn {
@@ -281,6 +282,9 @@ int RunGuarded(int argc, char** argv) {
 
 }  // namespace
 
-int RunToolCommandLine(int argc, char** argv) { return CheckStandardStreams(RunGuarded(argc, argv)); }
+int RunToolCommandLine(int argc, char** argv) {
+  RemoveTemporariesOnInterrupt();
+  return CheckStandardStreams(RunGuarded(argc, argv));
+}
 
 }  // namespace vorn

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -49,7 +53,47 @@ struct Descriptor {
   }
 };
 
+// The temporary files being written, for the signal handler: fixed storage, so that the handler
+// touches nothing but these bytes and unlink(). A commit writes at most 27 files at once.
+constexpr std::size_t kTemporarySlots = 64;
+struct TemporarySlot {
+  std::atomic<bool> used{false};
+  std::array<char, 4096> path{};
+};
+std::array<TemporarySlot, kTemporarySlots> temporaries;
+
+int RegisterTemporary(const fs::path& path) {
+  if (path.native().size() >= TemporarySlot{}.path.size()) return -1;
+  for (std::size_t i = 0; i < temporaries.size(); ++i) {
+    if (temporaries[i].used.load()) continue;
+    std::memcpy(temporaries[i].path.data(), path.c_str(), path.native().size() + 1);
+    temporaries[i].used.store(true);
+    return static_cast<int>(i);
+  }
+  return -1;  // not removed at an interrupt; the next commit into the folder removes it
+}
+
+void ForgetTemporary(int slot) {
+  if (slot >= 0) temporaries[static_cast<std::size_t>(slot)].used.store(false);
+}
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+  for (TemporarySlot& slot : temporaries) {
+    if (slot.used.load()) ::unlink(slot.path.data());
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 }  // namespace
+
+void RemoveTemporariesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporariesAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::uint64_t limit) {
   int fd;
@@ -144,7 +188,10 @@ PendingFile::PendingFile(fs::path final) : final_(std::move(final)) {
     // O_EXCL: a fresh file, never one that a link under this name points at. 0666 before the
     // umask: the file gets the permissions any new file of the user gets.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
+    if (fd_ >= 0) {
+      slot_ = RegisterTemporary(path_);
+      return;
+    }
     if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
     FailWrite("write", final_, errno);
   }
@@ -153,6 +200,13 @@ PendingFile::PendingFile(fs::path final) : final_(std::move(final)) {
 PendingFile::~PendingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_) ::unlink(path_.c_str());
+  ForgetTemporary(slot_);
+}
+
+void PendingFile::Release() {
+  committed_ = true;
+  ForgetTemporary(slot_);
+  slot_ = -1;
 }
 
 void PendingFile::Write(std::span<const std::uint8_t> bytes) {
@@ -180,7 +234,7 @@ void PendingFile::Commit() {
   Finish();
   CheckReplaceable(final_);
   if (::rename(path_.c_str(), final_.c_str()) != 0) FailWrite("replace", final_, errno);
-  committed_ = true;
+  Release();
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -62,7 +62,7 @@ class PendingFile {
   // Syncs the bytes to the disk and closes the file; Commit renames it. After Release the
   // temporary file is the caller's to rename or remove: it is no longer removed when destroyed.
   void Finish();
-  void Release() { committed_ = true; }
+  void Release();
   const std::filesystem::path& temporary() const { return path_; }
   void Commit();
 
@@ -71,7 +71,13 @@ class PendingFile {
   std::filesystem::path path_;
   int fd_ = -1;
   bool committed_ = false;
+  int slot_ = -1;  // where the signal handler finds the temporary name
 };
+
+// From the first call on, SIGINT, SIGTERM and SIGHUP end the process at once as they would
+// without it, after removing the temporary files of PendingFiles still being written: an
+// interrupted run leaves nothing half-written behind.
+void RemoveTemporariesOnInterrupt();
 
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);

@@ -3,11 +3,16 @@
 // line "failure N: PATH: why" with the right code, never as an abort or a hang.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <functional>
 
 #include "support/TestSupport.h"
+#include "tools/FileAccess.h"
 
 namespace vorn::test {
 namespace {
@@ -230,6 +235,40 @@ TEST(HostileFilesTest, AByteOrderMarkBeforeASourceIsSkipped) {
   const ToolRun run = Tool(dir, "pack " + Quote(dir / "src") + " " + Quote(dir / "marked"));
   ASSERT_EQ(run.status, 0) << run.errors;
   for (const char* name : kGameFiles) EXPECT_TRUE(FilesEqual(dir / "plain" / name, dir / "marked" / name)) << name;
+}
+
+// Ctrl+C or SIGTERM end a run at once, and the file it was writing goes with it.
+TEST(HostileFilesTest, AnInterruptRemovesTheFileBeingWritten) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ScratchDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RemoveTemporariesOnInterrupt();
+      PendingFile file(dir / "picture.png");
+      file.Write(std::vector<std::uint8_t>(1000, 1));
+      std::raise(signal);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+TEST(HostileFilesTest, ReplayEndsAtSigtermInTheMiddleOfItsKeys) {
+  ScratchDir dir;
+  ASSERT_EQ(Tool(dir, "pack " + Quote(kDemo) + " " + Quote(dir / "game")).status, 0);
+  fs::create_directory(dir / "out");
+  // An hour of virtual time on the title takes the replay a second or more: the signal comes first.
+  const CommandResult result =
+      RunCommand("timeout 60 " + std::string(VORN_TOOL) + " replay --game " + Quote(dir / "game") +
+                 " --keys wait:1800,a,wait:1799 --out " + Quote(dir / "out" / "shot.png") +
+                 " & pid=$!; sleep 0.3; kill -TERM $pid; wait $pid; echo $?");
+  EXPECT_EQ(result.output, "143\n");
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 }  // namespace
