@@ -121,3 +121,15 @@ test('idle, the room view does no work; the title wakes for its clock', async ()
   assert.equal(await wakesOver(500), 0, 'the room view waits for a key alone');
   await page.close();
 });
+
+test('Space and Enter go to the viewer even when a button of the page has the focus', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await page.focus('#demo');
+  await press(page, [' ']);  // ends the title; the button must not start the demo again
+  await lib.expectScreen(page, ['space', 'space,wait:0.07', 'space,wait:0.14'], 'mode choice');
+  await page.focus('#fullscreen');
+  await press(page, ['Enter', '2']);
+  await lib.expectScreen(page, ['space,enter,2'], 'room 1 in 4 colours');
+  assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+  await page.close();
+});

@@ -206,10 +206,6 @@
     if (keepFromBrowser(event)) event.preventDefault();
     current.press(event.key, event.ctrlKey || event.metaKey, event.altKey, event.timeStamp);
   });
-  // A focused button acts on the release of Space and Enter: while the viewer runs, those are its.
-  document.addEventListener('keyup', (event) => {
-    if (current && keepFromBrowser(event)) event.preventDefault();
-  });
   for (const button of $('touch').querySelectorAll('button')) {
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();  // keeps the focus, and the keys, where they were
