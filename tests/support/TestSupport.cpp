@@ -62,6 +62,15 @@ int FailureCodeOf(const std::function<void()>& action) {
   return 0;
 }
 
+std::string FailureTextOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return std::to_string(failure.code()) + ": " + failure.what();
+  }
+  return "";
+}
+
 PixelSet PixelsOfColour(const Surface& surface, std::uint8_t colour) {
   PageColours page;
   DrawingPageColours(surface, page);

@@ -24,6 +24,8 @@ PixelSet Join(std::initializer_list<PixelSet> parts);
 
 // The failure code an action throws, 0 when it succeeds.
 int FailureCodeOf(const std::function<void()>& action);
+// "CODE: message" of the failure an action throws, empty when it succeeds.
+std::string FailureTextOf(const std::function<void()>& action);
 
 // The pixels of the drawing page whose colour is not 0.
 PixelSet LitPixels(const Surface& surface);

@@ -21,14 +21,7 @@ using test::ScratchDir;
 
 const fs::path kDemo = fs::path(VORN_SOURCE_DIR) / "demo";
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return std::to_string(failure.code()) + ": " + failure.what();
-  }
-  return "";
-}
+using test::FailureTextOf;
 
 // A 16 x 16 tile of colour numbers: colour (x + y) mod `colours`.
 IndexedImage Diagonals(int colours) {
@@ -98,7 +91,7 @@ TEST(TileImagesTest, PicturesOffTheModeOrOfAnotherSizeAreRefusedNamingPixelAndCo
       image.pixels.resize(17 * 16);
     }
     WriteRgba(dir / "tile.png", image, refusal.mode, 5, 3, refusal.pixel);
-    const std::string message = FailureOf([&] { ReadImageByColour(dir / "tile.png", refusal.mode, 16, 16); });
+    const std::string message = FailureTextOf([&] { ReadImageByColour(dir / "tile.png", refusal.mode, 16, 16); });
     EXPECT_EQ(message.find("5: " + (dir / "tile.png").string() + ": "), 0u) << refusal.what << ": " << message;
     EXPECT_NE(message.find(refusal.message), std::string::npos) << refusal.what << ": " << message;
   }

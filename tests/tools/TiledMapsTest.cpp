@@ -19,14 +19,7 @@ using test::ScratchDir;
 
 const fs::path kDemoGame = fs::path(VORN_BINARY_DIR) / "demo-game";
 
-std::string FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return std::to_string(failure.code()) + ": " + failure.what();
-  }
-  return "";
-}
+using test::FailureTextOf;
 
 void UnpackMaps(const fs::path& out) {
   testing::internal::CaptureStdout();
@@ -125,7 +118,7 @@ TEST(TiledMapsTest, PackRefusesBadMapsNamingFileAndLineAndWritesNothing) {
     fs::remove_all(source);
     fs::copy(dir / "clean", source, fs::copy_options::recursive);
     Replace(source / "rooms" / bad.file, bad.from, bad.to);
-    const std::string message = FailureOf([&] { RunPack({source, dir / "out"}); });
+    const std::string message = FailureTextOf([&] { RunPack({source, dir / "out"}); });
     EXPECT_TRUE(message.starts_with("5: ")) << bad.what << ": " << message;
     EXPECT_NE(message.find(bad.message), std::string::npos) << bad.what << ": " << message;
     EXPECT_FALSE(fs::exists(dir / "out")) << bad.what;
@@ -137,17 +130,17 @@ TEST(TiledMapsTest, TheTilesetIsReadOnlyAsTheRegularFileBesideTheMaps) {
   UnpackMaps(dir / "src");
   fs::rename(dir / "src" / "rooms" / "tiles.tsx", dir / "tiles.tsx");
   fs::create_symlink(dir / "tiles.tsx", dir / "src" / "rooms" / "tiles.tsx");
-  EXPECT_NE(FailureOf([&] { RunPack({dir / "src", dir / "out"}); }).find("tiles.tsx is not a regular file"),
+  EXPECT_NE(FailureTextOf([&] { RunPack({dir / "src", dir / "out"}); }).find("tiles.tsx is not a regular file"),
             std::string::npos);
   fs::remove(dir / "src" / "rooms" / "tiles.tsx");
-  EXPECT_TRUE(FailureOf([&] { RunPack({dir / "src", dir / "out"}); }).starts_with("53: "));
+  EXPECT_TRUE(FailureTextOf([&] { RunPack({dir / "src", dir / "out"}); }).starts_with("53: "));
 }
 
 TEST(TiledMapsTest, ARoomWithATextMapAndATiledMapIsRefusedNamingBoth) {
   ScratchDir dir;
   UnpackMaps(dir / "src");
   test::WriteText(dir / "src" / "rooms" / "room-07.txt", "");
-  const std::string message = FailureOf([&] { RunPack({dir / "src", dir / "out"}); });
+  const std::string message = FailureTextOf([&] { RunPack({dir / "src", dir / "out"}); });
   EXPECT_NE(message.find("room-07.txt and "), std::string::npos) << message;
   EXPECT_NE(message.find("room-07.tmx: two maps of room 7"), std::string::npos) << message;
 }
