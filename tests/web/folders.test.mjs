@@ -107,5 +107,7 @@ test('a folder without its title picture ends on the failure screen, and the sta
   await expectGame(page, dir, [''], 'failure screen');
   assert.match(await status(page), /Failure 53/);
   assert.match(await status(page), /No Title/);
+  assert.match(await status(page), /VORN\.TIT/, 'the cause names the missing file');
+  assert.doesNotMatch(await status(page), /\/game\//, 'as the user knows it');
   await page.close();
 });

@@ -5,19 +5,22 @@
 
 #include <string>
 
+#include "display/Failure.h"
 #include "platform/web/WebPlatform.h"
 #include "viewer/Flow.h"
 
 // clang-format off
-EM_JS(void, vorn_page_ended, (int status), { Module.vornPage.ended(status); });
+EM_JS(void, vorn_page_ended, (int status, const char* cause), { Module.vornPage.ended(status, UTF8ToString(cause)); });
 // clang-format on
 
 int main(int argc, char** argv) {
   const std::string gameDirectory = argc > 1 ? argv[1] : "/demo";
   vorn::Surface surface;
   vorn::WebPlatform platform(surface);
-  const int status = vorn::RunViewer(surface, platform, platform, gameDirectory);
+  std::string cause;
+  const int status = vorn::RunViewer(surface, platform, platform, gameDirectory, {},
+                                     [&cause](const vorn::Failure& failure) { cause = failure.what(); });
   platform.Present();
-  vorn_page_ended(status);
+  vorn_page_ended(status, cause.c_str());
   return status;
 }

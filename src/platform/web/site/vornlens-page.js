@@ -7,6 +7,7 @@
   // The five data files; a folder's other files are never read.
   const DATA_FILES = ['VORN.ROO', 'vorn.dat', 'VORN.TIT', 'VORN.EGA', 'VORN.CGA'];
   const GAME_DIR = '/game';
+  const DEMO_DIR = '/demo';  // where the program's build embeds the demo game
   // The picture is shown at the 4:3 aspect of the monitors the game was made for.
   const ASPECT_WIDTH = 4;
   const ASPECT_HEIGHT = 3;
@@ -126,11 +127,13 @@
       if (keyArrival >= 0) probe.keyLatenciesMs.push(performance.now() - keyArrival);
     }
     toggleFullscreen() { toggleFullscreen(); }
-    ended(status) {
+    ended(status, cause) {
       if (this.stopped) return;
       this.stopped = true;
-      probe.ended = { status };
-      ended(this, status);
+      probe.ended = { status, cause };
+      // The cause names the file by its place in the program's own file system; the user knows it
+      // by its name.
+      ended(this, status, cause.split(GAME_DIR + '/').join('').split(DEMO_DIR + '/').join(''));
     }
 
     // The page's calls.
@@ -156,12 +159,12 @@
 
   function describe(game) { return game.files ? 'the game folder \u201c' + game.name + '\u201d' : 'the demo game'; }
 
-  function ended(run, status) {
+  function ended(run, status, cause) {
     current = null;
     if (status === 0) {
       setStatus('The viewer has ended on ' + describe(run.game) + '.');
     } else {
-      setStatus('Failure ' + status + ' on ' + describe(run.game) + (run.cause ? ': ' + run.cause : '') + '.');
+      setStatus('Failure ' + status + ' on ' + describe(run.game) + (cause ? ': ' + cause : '') + '.');
     }
     restartButton.hidden = false;
     restartButton.focus();
@@ -182,7 +185,7 @@
       vornPage: run,
       arguments: game.files ? [GAME_DIR] : [],
       print: () => {},
-      printErr: (line) => { if (!run.stopped) run.cause = line; },
+      printErr: () => {},
       preRun: [(module) => {
         if (!game.files) return;
         module.FS.mkdir(GAME_DIR);
