@@ -180,7 +180,8 @@
     currentGame = game;
     probe.ended = null;
     probe.game = game.files ? game.name : '';
-    setStatus('Running ' + describe(game) + '.');
+    setStatus('Running ' + describe(game) + '. Any key leaves the title; 1 or 2 picks the colours; ' +
+              'the arrows step through the rooms, 1 and 2 flip the switches; Esc leaves.');
     const options = {
       vornPage: run,
       arguments: game.files ? [GAME_DIR] : [],
