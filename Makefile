@@ -21,8 +21,17 @@ build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	cd $(BUILD)/demo-game && ../vornlens
+# Quiet: the output goes to $(BUILD)/configure.log and $(BUILD)/build.log and is shown only when
+# something fails. Only
+# the viewer and the demo game are built, and CMake configures only the first time (the build
+# configures again by itself when a CMake file changed), so a start with nothing changed is quick.
+run: setup
+	@mkdir -p $(BUILD)
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >$(BUILD)/configure.log 2>&1 \
+	  || { tail -n 40 $(BUILD)/configure.log; echo "make run: configuring failed; the whole output is in $(BUILD)/configure.log"; exit 1; }
+	@cmake --build $(BUILD) -j $(JOBS) --target vornlens demo_game >$(BUILD)/build.log 2>&1 \
+	  || { grep -E -A5 'error|Error' $(BUILD)/build.log | tail -n 60; echo "make run: the build failed; the whole output is in $(BUILD)/build.log"; exit 1; }
+	@cd $(BUILD)/demo-game && exec ../vornlens
 
 test: setup-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -64,7 +64,7 @@ xs_start_viewer() {
   shift 2
   (cd "$dir" && exec "$@" >"$log.out" 2>"$log.err") &
   XS_VIEWER_PID=$!
-  XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vornlens$' 2>/dev/null | head -n 1) || true
+  XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --class '^vornlens' 2>/dev/null | head -n 1) || true
   if [ -z "$XS_WIN" ]; then
     echo "bench: no window named Vornlens appeared; viewer stderr:" >&2
     cat "$log.err" >&2 || true

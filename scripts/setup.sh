@@ -10,7 +10,7 @@ what=${1:-test}
 
 run_packages=(
   build-essential cmake pkg-config python3
-  libsdl2-dev libpng-dev libcli11-dev zlib1g-dev libzstd-dev libpugixml-dev
+  libsdl2-dev libx11-dev libpng-dev libcli11-dev zlib1g-dev libzstd-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 web_packages=(emscripten)
@@ -33,11 +33,12 @@ if [ "$what" = test ] && ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi
 
+# One query for all (a query per package costs a third of a second, on every `make run`).
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$NF == "installed" && $(NF-1) == "ok" {printf "%s ", $1}')"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -242,15 +242,22 @@ std::int16_t ReadNextWord(FileTable& files, int number) {
   return ReadWordFrom(file, file.position);
 }
 
+namespace {
+bool FillTextBufferOf(FileTable& files, OpenFile& file) {
+  if (file.bufferStart == file.bufferEnd && !file.atEnd && files.interruptCheck) files.interruptCheck();
+  return FillTextBuffer(file);
+}
+}  // namespace
+
 std::optional<std::uint8_t> PeekTextByte(FileTable& files, int number) {
   OpenFile& file = FileNumbered(files, number);
-  if (!FillTextBuffer(file)) return std::nullopt;
+  if (!FillTextBufferOf(files, file)) return std::nullopt;
   return file.buffer[file.bufferStart];
 }
 
 void SkipTextByte(FileTable& files, int number) {
   OpenFile& file = FileNumbered(files, number);
-  if (FillTextBuffer(file)) ++file.bufferStart;
+  if (FillTextBufferOf(files, file)) ++file.bufferStart;
 }
 
 std::optional<MemoryImageHeader> ParseMemoryImageHeader(std::span<const std::uint8_t> bytes) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ class OpenFile {
 struct FileTable {
   std::filesystem::path directory = ".";
   std::map<int, std::unique_ptr<OpenFile>> open;
+  // Called before each read of a text file's next 4096 bytes, so that a front end can end the
+  // program at once in the middle of reading a file of any length (see SurfaceHooks).
+  std::function<void()> interruptCheck;
 };
 
 // The path of a data file: directory / name when that entry exists (a dangling link counts), else

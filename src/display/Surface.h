@@ -41,6 +41,11 @@ struct Pen {
 
 struct SurfaceHooks {
   std::function<void()> resetStrokeState;
+  // Called every few thousand commands of a stroke string (and, through the viewer's file table,
+  // before each block of a text file is read): the front end's chance to end the program at once
+  // when its window is closed or it is told to stop, however long the data makes the work. It
+  // never returns to stop the work; it ends the process or returns to let it go on.
+  std::function<void()> interruptCheck;
   std::function<void(std::string_view)> terminalLine;
   std::function<void()> clearTerminal;
   std::function<void(DisplayMode)> modeChanged;  // after a mode switch that changed something

@@ -284,12 +284,17 @@ bool ReadCellStart(StrokeReader& reader, Surface& surface) {
 
 bool MayFill(std::string_view strokes) { return strokes.find_first_of("Pp") != std::string_view::npos; }
 
+constexpr std::uint32_t kInterruptCheckCommands = 4096;
+
 void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes) {
   if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, "stroke string run in text mode");
   StrokeReader reader{strokes};
   Prefixes prefixes;
   ReadCellStart(reader, surface);
-  for (;;) {
+  for (std::uint32_t commands = 1;; ++commands) {
+    // A string of any length may come from a glyph file; every command is cheap, so a check every
+    // 4096 of them costs nothing and leaves milliseconds between two.
+    if (commands % kInterruptCheckCommands == 0 && surface.hooks.interruptCheck) surface.hooks.interruptCheck();
     const int command = Fetch(reader);
     if (command == kEnd) return;
     const std::uint8_t kind = kCommandTable[static_cast<std::size_t>(command)];

@@ -33,29 +33,15 @@ int ShowExitScreen(Viewer& viewer) {
   CloseFile(viewer.files, kRoomFile);
   CloseFile(viewer.files, kGlyphFile);
   SetDisplayMode(viewer.surface, DisplayMode::Text80);
-  const std::array<std::string_view, 7> lines{
-      ""sv, ""sv, "Feel free to send suggestions or report bugs to:"sv, ContactEmail(), ""sv,
-      "Or pay a visit to our site at:"sv, WebAddress(),
-  };
-  for (const std::string_view line : lines) PrintLine(viewer.surface, line);
+  for (const std::string& line : ExitScreenLines()) PrintLine(viewer.surface, line);
   return 0;
-}
-
-std::vector<std::string> FailureLines(int code) {
-  if (code == kFileNotFound) {
-    return {"Vorn.tit, Vorn.dat, Vorn.cga, Vorn.ega and/or Vorn.roo haven't been detected.",
-            "Please make sure you've put this program in your Bellomarti directory."};
-  }
-  return {"Oops, something went wrong and it's probably my fault.",
-          "E-mail me at " + std::string(ContactEmail()) + " and",
-          "report this number: " + FormatNumber(code) + " so I can fix it.", "Thanks"};
 }
 
 // The failure screen ends with the failure code as the exit status, so that a script that starts
 // the viewer can tell a failure from a normal end. With code 53 the files are left to close when the
 // run ends.
 int ShowFailureScreen(Viewer& viewer, int code) {
-  const std::vector<std::string> lines = FailureLines(code);
+  const std::vector<std::string> lines = FailureScreenLines(code);
   std::size_t printed = 0;
   try {
     SetDisplayMode(viewer.surface, DisplayMode::Text80);
@@ -94,6 +80,21 @@ class StrokeHookScope {
 
 }  // namespace
 
+std::vector<std::string> ExitScreenLines() {
+  return {"", "", "Feel free to send suggestions or report bugs to:", std::string(ContactEmail()), "",
+          "Or pay a visit to our site at:", std::string(WebAddress())};
+}
+
+std::vector<std::string> FailureScreenLines(int code) {
+  if (code == kFileNotFound) {
+    return {"Vorn.tit, Vorn.dat, Vorn.cga, Vorn.ega and/or Vorn.roo haven't been detected.",
+            "Please make sure you've put this program in your Bellomarti directory."};
+  }
+  return {"Oops, something went wrong and it's probably my fault.",
+          "E-mail me at " + std::string(ContactEmail()) + " and",
+          "report this number: " + FormatNumber(code) + " so I can fix it.", "Thanks"};
+}
+
 void OpenGameFiles(Viewer& viewer) {
   OpenPositionFile(viewer.files, GameFileName(GameFileKind::Rooms), kRoomFile);
   OpenTextFile(viewer.files, GameFileName(GameFileKind::Glyphs), kGlyphFile);
@@ -123,24 +124,40 @@ void DrawRoomPicture(Viewer& viewer) {
 }
 
 int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory,
-              const RoomShownHook& roomShown, const FailureHook& failed) {
+              const FlowHooks& hooks) {
   Viewer viewer(surface, keyboard, clock, gameDirectory);
+  viewer.files.interruptCheck = surface.hooks.interruptCheck;
   const StrokeHookScope strokeHook(surface);
   AttachStrokeState(surface, viewer.strokes);
+  const auto enter = [&hooks](FlowScreen screen) {
+    if (hooks.screenEntered) hooks.screenEntered(screen);
+  };
   try {
     StartUp(viewer);
+    enter(FlowScreen::Title);
     ShowTitleScreen(viewer);
+    enter(FlowScreen::ModeChoice);
     const std::string choice = ShowModeChoiceScreen(viewer);
-    if (choice != "1" && choice != "2") return ShowExitScreen(viewer);
+    if (choice != "1" && choice != "2") {
+      enter(FlowScreen::Exit);
+      return ShowExitScreen(viewer);
+    }
     // With "2" the 4-colour mode stays, and the mode-choice screen with it until the room view
     // clears it.
     const std::string_view tileFileName =
         SetUpRoomMode(viewer, choice == "1" ? DisplayMode::Ega16 : DisplayMode::Cga4);
     PrepareRoomView(viewer, tileFileName);
-    RunRoomLoop(viewer, roomShown);
+    enter(FlowScreen::Room);
+    RunRoomLoop(viewer, hooks.roomShown);
+    enter(FlowScreen::Exit);
     return ShowExitScreen(viewer);
   } catch (const Failure& failure) {
-    if (failed) failed(failure);
+    // A hook's own failure must not keep the failure screen from showing.
+    try {
+      if (hooks.failed) hooks.failed(failure);
+      enter(FlowScreen::Failure);
+    } catch (const Failure&) {
+    }
     return ShowFailureScreen(viewer, failure.code());
   }
 }

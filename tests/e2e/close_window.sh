@@ -17,7 +17,7 @@ end_on_screen() {
     sleep 0.3
   done
   case "$how" in
-    close) wmctrl -F -c Vornlens ;;
+    close) e2e_close_window ;;
     *) kill -s "$how" "$VIEWER_PID" ;;
   esac
   e2e_wait_viewer 10
@@ -32,3 +32,56 @@ end_on_screen "" TERM
 end_on_screen "a" INT
 end_on_screen "a 1 Right" INT
 end_on_screen "a 2" TERM
+
+# Glyph letters of megabytes (any length is allowed) make reading and drawing slow: the program
+# still ends at once, in the middle of reading the letters (before any window) or of drawing them.
+HUGE="$WORK/huge"
+mkdir -p "$HUGE"
+cp "$GAME"/* "$HUGE"/
+python3 - "$HUGE" <<'PY'
+import os, sys
+names = {n.lower(): n for n in os.listdir(sys.argv[1])}
+letter = "R1L1" * 500000
+with open(os.path.join(sys.argv[1], names["vorn.dat"]), "w") as f:
+    f.write(",".join([letter] * 26) + "\r\n")
+PY
+
+# $1: seconds to wait first ("window": until the window shows); $2: close, INT or TERM.
+end_huge() {
+  local when=$1 how=$2 started took
+  if [ "$when" = window ]; then
+    e2e_start_viewer "$HUGE"
+  else
+    (cd "$HUGE" && exec "$VIEWER" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
+    VIEWER_PID=$!
+    sleep "$when"
+  fi
+  started=$(date +%s%N)
+  case "$how" in
+    close) e2e_close_window ;;
+    *) kill -s "$how" "$VIEWER_PID" ;;
+  esac
+  e2e_wait_viewer 10
+  took=$((($(date +%s%N) - started) / 1000000))
+  [ "$took" -le 1000 ] || fail "$how with huge letters took ${took} ms to end"
+  e2e_check_exit_screen "$how with huge letters after '${when}' (${took} ms)"
+}
+
+end_huge 0.5 TERM
+end_huge 1 INT
+end_huge window close
+end_huge window TERM
+
+# A close on the held exit screen ends it at once too.
+e2e_start_viewer "$GAME"
+sleep 0.3
+e2e_key a
+e2e_wait_title "Vornlens — choose colours" 5
+e2e_key Escape
+e2e_wait_title "Vornlens — exit" 5
+started=$(date +%s%N)
+e2e_close_window
+e2e_wait_viewer 10
+took=$((($(date +%s%N) - started) / 1000000))
+[ "$took" -le 1000 ] || fail "a close on the exit screen took ${took} ms"
+e2e_check_exit_screen "close on the held exit screen (${took} ms)"

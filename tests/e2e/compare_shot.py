@@ -2,6 +2,7 @@
 """Compares a screenshot of the Vornlens window with the picture `vornlens-tool replay` wrote.
 
 usage: compare_shot.py SHOT.ppm EXPECTED.png [title|choice|room]
+       compare_shot.py SHOT.ppm EXPECTED.png text      (a 640 x 400 text screen picture)
        compare_shot.py --region SHOT.ppm X0 X1 Y0 Y1   (prints the region's sampled RGB values)
 
 The screenshot (binary PPM of the window's inside) is read back to 320 x 200 colour numbers: the
@@ -10,6 +11,11 @@ fits, centred), each source pixel is sampled at the centre of its area, and the 
 to the nearest colour of the expected picture's palette. Pixels that may differ because they move
 with time are skipped: on the title screen the prompt inside its frame, on the mode-choice screen
 the two blinking dots. Exit status 0 when every other pixel matches, 1 with a report otherwise.
+
+A text screen is enlarged by a factor that is seldom whole (640 x 400 shown at 4:3), so its one
+pixel wide strokes come out blended: it is compared cell by cell instead, each 8 x 16 character
+cell's share of lit pixels against the window's brightness over the same cell, and every blank
+cell must be black.
 """
 import struct
 import sys
@@ -125,9 +131,42 @@ def print_region(args):
     return 0
 
 
+def compare_text(shot_w, shot_h, shot, expected, palette):
+    """Cell by cell: the expected share of lit pixels against the window's mean brightness."""
+    vx, vy, vw, vh = fit_picture(shot_w, shot_h)
+    lit_level = sum(palette[7]) / 3
+    wrong = []
+    for row in range(25):
+        for column in range(80):
+            lit = sum(1 for y in range(16) for x in range(8)
+                      if expected[(16 * row + y) * 640 + 8 * column + x] != 0)
+            x0, x1 = vx + column * 8 * vw // 640, vx + (column + 1) * 8 * vw // 640
+            y0, y1 = vy + row * 16 * vh // 400, vy + (row + 1) * 16 * vh // 400
+            total = 0
+            for sy in range(y0, y1):
+                line = shot[3 * (sy * shot_w + x0):3 * (sy * shot_w + x1)]
+                total += sum(line)
+            brightness = total / (3 * (x1 - x0) * (y1 - y0)) / lit_level
+            if (lit == 0 and brightness > 0.01) or abs(brightness - lit / 128) > 0.08:
+                wrong.append((row + 1, column + 1, lit / 128, brightness))
+    if not wrong:
+        print("match: 2000 text cells compared")
+        return 0
+    print(f"MISMATCH: {len(wrong)} of 2000 text cells differ; window {shot_w} x {shot_h}")
+    for row, column, want, got in wrong[:8]:
+        print(f"  row {row} column {column}: {want:.2f} of the cell lit expected, window shows {got:.2f}")
+    return 1
+
+
 def main():
     if sys.argv[1] == "--region":
         return print_region(sys.argv[2:])
+    if len(sys.argv) > 3 and sys.argv[3] == "text":
+        shot_w, shot_h, shot = read_ppm(sys.argv[1])
+        width, height, expected, palette = read_indexed_png(sys.argv[2])
+        if (width, height) != (640, 400):
+            raise SystemExit(f"{sys.argv[2]}: {width} x {height}, not 640 x 400")
+        return compare_text(shot_w, shot_h, shot, expected, palette)
     shot_path, expected_path = sys.argv[1], sys.argv[2]
     moving = MOVING[sys.argv[3] if len(sys.argv) > 3 else "room"]
     shot_w, shot_h, shot = read_ppm(shot_path)

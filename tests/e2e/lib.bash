@@ -3,6 +3,8 @@
 # screenshots of the window (ImageMagick's import). Everything started here is stopped on exit.
 # Sourced by the test scripts (tests/e2e/*.sh); $1 of the script is the build directory.
 set -euo pipefail
+# The window titles are UTF-8: the X tools must read them so.
+export LC_ALL=C.UTF-8
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
@@ -72,12 +74,14 @@ e2e_game_dir() {
   echo "$demo"
 }
 
+# The window is found by its class: xdotool cannot match a title that is not Latin-1 (ours hold a
+# dash), though it reads it.
 # Starts the viewer in directory $1 and waits for its window; sets VIEWER_PID and WIN.
 e2e_start_viewer() {
   (cd "$1" && exec "$VIEWER" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
   VIEWER_PID=$!
-  WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vornlens$' | head -n 1) || true
-  [ -n "$WIN" ] || fail "no window named Vornlens appeared"
+  WIN=$(timeout 20 xdotool search --sync --onlyvisible --class '^vornlens' | head -n 1) || true
+  [ -n "$WIN" ] || fail "no window of vornlens appeared"
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
 }
 
@@ -133,13 +137,35 @@ e2e_cpu_ticks() {
   awk '{print $14 + $15}' "/proc/$VIEWER_PID/stat"
 }
 
+# The window's title.
+e2e_title() {
+  xdotool getwindowname "$WIN"
+}
+
+# Waits at most $2 seconds for the window's title to be $1.
+e2e_wait_title() {
+  local want=$1 limit=$2 waited=0
+  until [ "$(e2e_title 2>/dev/null)" = "$want" ]; do
+    waited=$((waited + 1))
+    [ "$waited" -le $((limit * 20)) ] || fail "the title is '$(e2e_title 2>/dev/null)', not '$want'"
+    sleep 0.05
+  done
+}
+
+# Asks the window to close, as its title bar's close button does.
+e2e_close_window() {
+  wmctrl -i -c "$WIN"
+}
+
 # Compares the window with the replay of the same keys ($1, comma-separated; "" for none), allowing
 # the moving pixels of screen $2 (title, choice, room). The window may lag behind the keys a moment.
 e2e_expect_picture() {
   local keys=$1 screen=$2 expected="$WORK/expected.png" shot="$WORK/shot.ppm" try
   local args=(replay --game "$GAME" --format png --out "$expected")
   [ -z "$keys" ] || args+=(--keys "$keys")
-  "$TOOL" "${args[@]}" >/dev/null || fail "replay of '$keys' failed"
+  rm -f "$expected"
+  # A run that ends on the failure screen writes its picture and ends with the failure's code.
+  "$TOOL" "${args[@]}" >/dev/null 2>&1 || [ -s "$expected" ] || fail "replay of '$keys' failed"
   for try in $(seq 1 20); do
     e2e_screenshot "$shot"
     if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" >"$WORK/compare.log"; then

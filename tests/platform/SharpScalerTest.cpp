@@ -102,16 +102,18 @@ void Locate(int output, int outputLength, int enlarged, int& left, int& right, i
 }
 
 // The output as the two steps define it, done plainly: the enlarged picture first, then each output
-// pixel filtered from it, across and then down.
-std::vector<std::uint32_t> ReferenceOutput(const PageColours& page, const ArgbPalette& palette, int width,
-                                           int height) {
-  const Viewport v = FitPicture(width, height);
-  const int enlargedWidth = kScreenWidth * v.scaleX;
-  const int enlargedHeight = kScreenHeight * v.scaleY;
+// pixel filtered from it, across and then down. The picture is sourceWidth x sourceHeight colours.
+std::vector<std::uint32_t> ReferenceOutput(const std::uint8_t* page, int sourceWidth, int sourceHeight,
+                                           const ArgbPalette& palette, int width, int height) {
+  Viewport v = FitPicture(width, height);
+  v.scaleX = std::max(1, v.width / sourceWidth);
+  v.scaleY = std::max(1, v.height / sourceHeight);
+  const int enlargedWidth = sourceWidth * v.scaleX;
+  const int enlargedHeight = sourceHeight * v.scaleY;
   std::vector<std::uint32_t> enlarged(static_cast<std::size_t>(enlargedWidth) * enlargedHeight);
   for (int y = 0; y < enlargedHeight; ++y) {
     for (int x = 0; x < enlargedWidth; ++x) {
-      const std::uint8_t colour = page[static_cast<std::size_t>(y / v.scaleY) * kScreenWidth + x / v.scaleX];
+      const std::uint8_t colour = page[static_cast<std::size_t>(y / v.scaleY) * sourceWidth + x / v.scaleX];
       enlarged[static_cast<std::size_t>(y) * enlargedWidth + x] = palette[colour & 0x0F];
     }
   }
@@ -129,6 +131,11 @@ std::vector<std::uint32_t> ReferenceOutput(const PageColours& page, const ArgbPa
     }
   }
   return out;
+}
+
+std::vector<std::uint32_t> ReferenceOutput(const PageColours& page, const ArgbPalette& palette, int width,
+                                           int height) {
+  return ReferenceOutput(page.data(), kScreenWidth, kScreenHeight, palette, width, height);
 }
 
 // The first output pixel where two outputs differ, for a readable failure.
@@ -206,6 +213,21 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScalerPixelsTest,
                          [](const testing::TestParamInfo<OutputSize>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+TEST_P(ScalerPixelsTest, APictureOfAnotherSizeMatchesTheReference) {
+  // The text screen's picture: 640 x 400 in the same 4:3 place.
+  const auto [width, height] = GetParam();
+  constexpr int kTextWidth = 640;
+  constexpr int kTextHeight = 400;
+  std::vector<std::uint8_t> picture(kTextWidth * kTextHeight);
+  std::mt19937 random(8);
+  for (std::uint8_t& colour : picture) colour = random() % 3 == 0 ? 7 : static_cast<std::uint8_t>(random() % 16);
+  const ArgbPalette palette = TestPalette();
+  std::vector<std::uint32_t> canvas(static_cast<std::size_t>(width) * height, 0x12345678u);
+  DrawWholePicture(picture, kTextWidth, kTextHeight, palette, width, height, canvas.data(), width);
+  ASSERT_TRUE(SameOutput(ReferenceOutput(picture.data(), kTextWidth, kTextHeight, palette, width, height), canvas, width))
+      << width << "x" << height;
+}
 
 TEST(ScalerDrawTest, AnEmptyPartDrawsNothing) {
   SharpScaler scaler;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "display/Surface.h"
@@ -42,6 +43,14 @@ struct AxisSample {
 std::vector<AxisSample> SampleAxis(int sourceLength, int scale, int outputLength);
 
 using ArgbPalette = std::array<std::uint32_t, 16>;  // 0xAARRGGBB by colour number
+
+// The same two steps for a picture of any size, drawn whole and plainly, one output pixel after
+// another: for the text screen's picture (640 x 400, in the same 4:3 place as the graphics modes),
+// which changes too seldom to need the partial drawing below. The whole factors are the picture's
+// own (the fitted width and height divided by its size, at least 1). `colours` holds
+// sourceWidth x sourceHeight colour numbers, taken modulo 16; borders are black.
+void DrawWholePicture(std::span<const std::uint8_t> colours, int sourceWidth, int sourceHeight,
+                      const ArgbPalette& palette, int outputWidth, int outputHeight, std::uint32_t* canvas, int pitch);
 
 class SharpScaler {
  public:

@@ -35,7 +35,7 @@ bool IsArgbLayout(const SDL_Surface& surface) {
 
 }  // namespace
 
-Window::Window() {
+Window::Window(const std::string& title) {
   // The window's frame buffer straight, not through a renderer: a renderer draws the whole window
   // on every present, which without a graphics processor (a software OpenGL, a virtual machine,
   // Xvfb) costs milliseconds of processor time per frame even when two dots changed.
@@ -43,7 +43,7 @@ Window::Window() {
   int width = 0;
   int height = 0;
   ChooseWindowSize(width, height);
-  window_.reset(SDL_CreateWindow("Vornlens", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) FailWindow("cannot open the window");
   SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kAspectHeightUnits);
@@ -75,12 +75,22 @@ SDL_Surface* Window::FrameBuffer(bool& refitted) {
 }
 
 void Window::ShowPicture(const PageColours& colours, const ArgbPalette& palette, bool whole) {
-  whole = whole || palette != palette_;
+  whole = whole || palette != palette_ || text_ != nullptr;
+  text_.reset();
   const std::vector<PixelRect> parts = whole ? std::vector<PixelRect>{} : FindChangedParts(colours_, colours);
   colours_ = colours;
   palette_ = palette;
   Draw(parts, whole);
 }
+
+void Window::ShowTextPicture(const TextPicture& picture, const ArgbPalette& palette) {
+  if (!text_) text_ = std::make_unique<TextPicture>();
+  *text_ = picture;
+  palette_ = palette;
+  Draw({}, true);
+}
+
+void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_.get(), title.c_str()); }
 
 void Window::Redraw() { Draw({}, true); }
 
@@ -96,7 +106,10 @@ void Window::Draw(const std::vector<PixelRect>& parts, bool whole) {
   auto* pixels = static_cast<std::uint32_t*>(target->pixels);
   const int pitch = target->pitch / static_cast<int>(sizeof(std::uint32_t));
   drawn_.clear();
-  if (whole) {
+  if (text_) {
+    DrawWholePicture(*text_, kTextPictureWidth, kTextPictureHeight, palette_, buffer->w, buffer->h, pixels, pitch);
+    drawn_.push_back({0, 0, buffer->w, buffer->h});
+  } else if (whole) {
     scaler_.DrawWhole(colours_, palette_, pixels, pitch);
     drawn_.push_back({0, 0, buffer->w, buffer->h});
   } else {

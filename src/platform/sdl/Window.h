@@ -7,9 +7,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "display/Surface.h"
+#include "display/TextPicture.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SharpScaler.h"
 
@@ -17,12 +20,16 @@ namespace vorn {
 
 class Window {
  public:
-  // Opens the window; fails with code 5 (the display cannot provide the mode) when it cannot.
-  Window();
+  // Opens the window with this title; fails with code 5 (the display cannot provide the mode) when
+  // it cannot.
+  explicit Window(const std::string& title);
 
   // Shows the picture: the parts that differ from the picture shown before, or with `whole` (or a
-  // new palette) the whole window.
+  // new palette, or after a text screen) the whole window.
   void ShowPicture(const PageColours& colours, const ArgbPalette& palette, bool whole);
+  // Shows the text screen's picture, drawn whole; it stays until the next ShowPicture.
+  void ShowTextPicture(const TextPicture& picture, const ArgbPalette& palette);
+  void SetTitle(const std::string& title);
   // Draws the whole window again from the picture last shown: after a resize, damage, a mode change.
   void Redraw();
   void ToggleFullscreen();
@@ -50,6 +57,7 @@ class Window {
   int fittedHeight_ = -1;
   PageColours colours_{};
   ArgbPalette palette_{};
+  std::unique_ptr<TextPicture> text_;  // the text screen shown, or null when colours_ is
   bool everDrawn_ = false;
   std::vector<SDL_Rect> drawn_;  // scratch: the window's rectangles of one Draw
   double refreshSeconds_ = 1.0 / 60;

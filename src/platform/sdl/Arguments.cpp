@@ -1,0 +1,32 @@
+#include "platform/sdl/Arguments.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace vorn {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: vornlens\n"
+    "Shows the rooms of Bellomarti: start it in the game's directory (VORN.ROO, vorn.dat, VORN.TIT,\n"
+    "VORN.EGA, VORN.CGA). It takes no arguments and writes nothing.\n"
+    "Keys: any key leaves the title; 1 picks 16 colours, 2 four colours; in a room the arrow keys\n"
+    "step through the rooms, 1 and 2 flip the switches; Esc leaves; Alt+Enter or F11 toggles full\n"
+    "screen.\n"
+    "To view another folder, start in a mode or a room, or follow a room set as you edit it:\n"
+    "  vornlens-tool view [--mode ega|cga] [--room N] [--fullscreen] [--watch] DIR\n";
+
+}  // namespace
+
+std::optional<int> AnswerArguments(int argc, char** argv) {
+  if (argc <= 1) return std::nullopt;
+  const std::string_view first = argv[1];
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::fputs(kUsage.data(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  std::fprintf(stderr, "vornlens: unexpected argument \"%s\"\n%s", argv[1], kUsage.data());
+  return 2;
+}
+
+}  // namespace vorn

@@ -1,0 +1,63 @@
+// The window's titles and the viewer's command line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sdl/WindowTitle.h"
+#include "support/TestSupport.h"
+
+namespace vorn {
+namespace {
+
+TEST(WindowTitle, SaysWhereTheUserIs) {
+  struct Case {
+    std::string title;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {ScreenTitle(FlowScreen::Title), "Vornlens \u2014 title"},
+      {ScreenTitle(FlowScreen::ModeChoice), "Vornlens \u2014 choose colours"},
+      {ScreenTitle(FlowScreen::Exit), "Vornlens \u2014 exit"},
+      {RoomTitle({3, 1, 1}, DisplayMode::Ega16),
+       "Vornlens \u2014 room 3 \u2014 16 colours \u2014 hidden walls shown, walk-through walls hidden"},
+      {RoomTitle({25, 0, 0}, DisplayMode::Cga4),
+       "Vornlens \u2014 room 25 \u2014 4 colours \u2014 hidden walls hidden, walk-through walls shown"},
+      {FailureTitle(54, "VORN.EGA: shorter than its header says"),
+       "Vornlens \u2014 failure 54: VORN.EGA: shorter than its header says"},
+      {FailureTitle(5, "two\nlines\tand a tab"), "Vornlens \u2014 failure 5: two lines and a tab"},
+      {FailureTitle(68, ""), "Vornlens \u2014 failure 68"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.title, c.expected);
+}
+
+TEST(WindowTitle, ALongCauseIsCutOnACharacterBoundary) {
+  // 199 letters and then a two-byte character across the cut.
+  const std::string cause = std::string(kLongestTitleCause - 1, 'x') + "\u00e9\u00e9 and more";
+  const std::string title = FailureTitle(57, cause);
+  EXPECT_EQ(title, "Vornlens \u2014 failure 57: " + std::string(kLongestTitleCause - 1, 'x') + "\u2026");
+}
+
+TEST(ViewerArguments, HelpPrintsTheUsageAndAnythingElseIsRefused) {
+  struct Case {
+    std::string arguments;
+    int status;
+    bool usageOnStdout;
+  };
+  const Case cases[] = {{"--help", 0, true}, {"-h", 0, true}, {"--bogus", 2, false}, {"game-dir", 2, false},
+                        {"--help extra", 2, false}};
+  const std::string viewer = std::string(VORN_BINARY_DIR) + "/vornlens";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    // No display: an argument that were taken for a run would fail to open the window, not hang.
+    const auto out = test::RunCommand("env -u DISPLAY " + viewer + " " + c.arguments + " 2>/dev/null");
+    const auto err = test::RunCommand("env -u DISPLAY " + viewer + " " + c.arguments + " 2>&1 >/dev/null");
+    EXPECT_EQ(out.status, c.status);
+    const std::string& usage = c.usageOnStdout ? out.output : err.output;
+    EXPECT_NE(usage.find("Usage: vornlens"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("vornlens-tool view"), std::string::npos) << usage;
+    EXPECT_EQ((c.usageOnStdout ? err : out).output, "");
+  }
+}
+
+}  // namespace
+}  // namespace vorn
