@@ -7,7 +7,7 @@ namespace vorn {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: vornlens\n"
+    "Usage: vornlens [--help | --version]\n"
     "Shows the rooms of Bellomarti: start it in the game's directory (VORN.ROO, vorn.dat, VORN.TIT,\n"
     "VORN.EGA, VORN.CGA). It takes no arguments and writes nothing.\n"
     "Keys: any key leaves the title; 1 picks 16 colours, 2 four colours; in a room the arrow keys\n"
