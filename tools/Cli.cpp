@@ -36,7 +36,7 @@ CLI::Validator OneOf(const std::vector<std::string>& names) {
             return {};
           }
         }
-        return "\"" + value + "\" is not one of " + list;
+        return TextWindow(value, 0) + " is not one of " + list;
       },
       list);
 }
@@ -61,6 +61,15 @@ CLI::Validator WholeNumber(int lo, int hi, const std::vector<std::string>& words
         return {};
       },
       description);
+}
+
+// CLI11's messages quote the arguments they name, which may be of any length.
+std::string OneShortLine(std::string_view message) {
+  constexpr std::size_t kLongest = 200;
+  std::string line;
+  for (const char c : message.substr(0, kLongest)) line += (c == '\n' || c == '\r') ? ' ' : c;
+  if (message.size() > kLongest) line += "...";
+  return line;
 }
 
 constexpr const char* kSubcommands[] = {"replay", "export", "draw", "pack", "unpack"};
@@ -215,7 +224,7 @@ int RunCommands(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "vornlens-tool: " << e.what() << "\n";
+    std::cerr << "vornlens-tool: " << OneShortLine(e.what()) << "\n";
     return 2;
   }
   if (exportCommand->parsed() && exportOptions.room == "all" && exportOptions.out == kStandardStream) {

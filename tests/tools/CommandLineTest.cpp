@@ -52,6 +52,22 @@ TEST(CommandLineTest, BadArgumentsEndWithTwoAndOneLine) {
   }
 }
 
+// A long argument is named by a short stretch of it, never printed whole.
+TEST(CommandLineTest, MessagesAboutLongArgumentsStayShort) {
+  ScratchDir dir;
+  const std::string junk(100000, 'x');
+  const std::string out = " --out '" + (dir / "out.png").string() + "'";
+  for (const std::string& arguments : {"export --format " + junk + out, "export " + junk + out,
+                                       "replay --keys 'a," + junk + "'" + out, "export --room " + junk + out,
+                                       junk}) {
+    SCOPED_TRACE(arguments.substr(0, 20));
+    const CommandResult result = RunCommand(std::string(VORN_TOOL) + " " + arguments + " 2>&1");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_LT(result.output.size(), 300u) << result.output.substr(0, 400);
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
+  }
+}
+
 // Output that cannot be written is a failure, also on standard output and standard error.
 TEST(CommandLineTest, AFullStandardOutputIsAFailure) {
   ScratchDir dir;

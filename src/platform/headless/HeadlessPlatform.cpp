@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "display/Failure.h"
 #include "display/Keys.h"
 
 namespace vorn {
@@ -86,7 +87,7 @@ bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std
       const std::string_view entry = TrimBlanks(rest.substr(0, comma));
       ScriptStep step;
       if (const std::string fault = ParseEntry(entry, step); !fault.empty()) {
-        error = "key entry " + std::to_string(number) + " \"" + std::string(entry) + "\" " + fault;
+        error = "key entry " + std::to_string(number) + " " + TextWindow(entry, 0) + " " + fault;
         return false;
       }
       keys += static_cast<long>(step.keys.size());
