@@ -78,12 +78,14 @@ def game_seed(roo, sheet, tit, dat):
 
 
 put("FuzzGameDirectory", "generated", game_seed(*generated_game()))
+put("FuzzUnpackGame", "generated", game_seed(*generated_game()))
 if len(sys.argv) > 1:
     d = sys.argv[1]
     read = lambda n: open(os.path.join(d, n), "rb").read()
     for sheet_name in ("VORN.EGA", "VORN.CGA"):
-        put("FuzzGameDirectory", "demo-" + sheet_name[-3:].lower(),
-            game_seed(read("VORN.ROO"), read(sheet_name), read("VORN.TIT"), read("vorn.dat")))
+        for harness in ("FuzzGameDirectory", "FuzzUnpackGame"):
+            put(harness, "demo-" + sheet_name[-3:].lower(),
+                game_seed(read("VORN.ROO"), read(sheet_name), read("VORN.TIT"), read("vorn.dat")))
 
 # Command lines, arguments split at NUL bytes; "game" and "src" are the harness's demo game and its
 # sources, and every other name is a new file or folder of the scratch folder.

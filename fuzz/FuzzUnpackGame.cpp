@@ -1,0 +1,81 @@
+// unpack over a whole game folder of arbitrary VORN.ROO, tile sheets, VORN.TIT and vorn.dat (the
+// input laid out as for FuzzGameDirectory), then pack over what it wrote.
+//
+// What must hold: unpack ends with 0 or 1 and never with an exception; a game it unpacked whole
+// (status 0) packs back, byte for byte, into the files it came from.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "tools/Commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kGameFiles[] = {"VORN.ROO", "VORN.EGA", "VORN.CGA", "VORN.TIT", "vorn.dat"};
+
+void WriteAll(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The status of a run, with its output dropped; a Failure that escapes is a code of the table.
+int Quietly(const std::function<int()>& run) {
+  std::streambuf* out = std::cout.rdbuf(nullptr);
+  std::streambuf* errors = std::cerr.rdbuf(nullptr);
+  int status = 0;
+  try {
+    status = run();
+  } catch (const vorn::Failure& failure) {
+    vorn::fuzz::CheckFailure(failure);
+    status = failure.code();
+  }
+  std::cout.rdbuf(out);
+  std::cerr.rdbuf(errors);
+  return status;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vorn;
+  static const fs::path scratch = fs::temp_directory_path() / ("vornlens-fuzz-unpack-" + std::to_string(::getpid()));
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  fs::create_directories(scratch / "game");
+
+  fuzz::InputReader input({data, size});
+  const std::size_t roomLength = input.Word();
+  const std::size_t sheetLength = input.Word();
+  const std::size_t titleLength = input.Word();
+  WriteAll(scratch / "game" / "VORN.ROO", input.Take(roomLength));
+  const auto sheet = input.Take(sheetLength);
+  WriteAll(scratch / "game" / "VORN.EGA", sheet);
+  WriteAll(scratch / "game" / "VORN.CGA", sheet);
+  WriteAll(scratch / "game" / "VORN.TIT", input.Take(titleLength));
+  WriteAll(scratch / "game" / "vorn.dat", input.Rest());
+
+  const int unpacked = Quietly([&] { return RunUnpack({scratch / "game", scratch / "src"}); });
+  if (unpacked == 1 || IsKnownFailureCode(unpacked)) return 0;
+  if (unpacked != 0) fuzz::Violated("unpack ends with a status outside 0, 1 and the failure table");
+  const int packed = Quietly([&] { return RunPack({scratch / "src", scratch / "again"}); });
+  if (packed != 0) fuzz::Violated("pack refuses the sources of a game that unpack read whole");
+  for (const char* name : kGameFiles) {
+    if (ReadAll(scratch / "game" / name) != ReadAll(scratch / "again" / name)) {
+      fuzz::Violated("unpack and pack again change a game file");
+    }
+  }
+  return 0;
+}
