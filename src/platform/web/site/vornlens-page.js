@@ -4,7 +4,8 @@
 'use strict';
 
 (function () {
-  // The five data files; a folder's other files are never read.
+  // The five data files; a folder's other files are never read. Every file whose name is one of
+  // these in any case is handed over, and the program picks among them by the desktop's rule.
   const DATA_FILES = ['VORN.ROO', 'vorn.dat', 'VORN.TIT', 'VORN.EGA', 'VORN.CGA'];
   const GAME_DIR = '/game';
   const DEMO_DIR = '/demo';  // where the program's build embeds the demo game
@@ -31,8 +32,8 @@
     keyLatenciesMs: [],   // key event to canvas update, one per key that changed the picture
     pictures: 0,          // pictures put on the canvas
     clockWakes: 0,        // times the program was woken for a clock step, not a key
-    ended: null,          // {status} once the current run has ended
-    game: '',
+    ended: null,          // {status, cause} once the current run has ended
+    game: '',             // the folder's name; '' for the demo
   };
 
   let current = null;     // the Run whose program owns the screen
