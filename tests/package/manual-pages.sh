@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages render without a warning, and they cannot drift from the programs: every
 # subcommand that `vornlens-tool --help` lists has its own section, and every option that a --help
-# lists appears in the page.
+# of either program lists appears in its page.
 source "$(dirname "$0")/lib.bash"
 
 for page in vornlens vornlens-tool; do
@@ -36,5 +36,14 @@ for subcommand in $subcommands; do
   done
 done
 
-check "vornlens.1 documents --version" documented vornlens --version
+# The viewer's usage names its options in its first line ("Usage: vornlens [--help | --version]").
+"$BUILD/vornlens" --help >"$WORK/viewer-help"
+viewer_options=$({
+  sed -n 's/^Usage: vornlens //p' "$WORK/viewer-help" | grep -oE -- '--?[A-Za-z0-9][A-Za-z0-9-]*'
+  help_options <"$WORK/viewer-help"
+} | sort -u)
+check "vornlens --help names its options" test -n "$viewer_options"
+for option in $viewer_options; do
+  check "vornlens.1 documents $option" documented vornlens "$option"
+done
 finish

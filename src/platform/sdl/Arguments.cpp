@@ -21,8 +21,8 @@ constexpr std::string_view kUsage =
 std::optional<int> AnswerArguments(int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
   const std::string_view first = argv[1];
-  if (argc == 2 && (first == "--help" || first == "-h")) {
-    std::fputs(kUsage.data(), stdout);
+  if (argc == 2 && (first == "--help" || first == "-h" || first == "--version")) {
+    std::fputs(first == "--version" ? "vornlens " VORN_VERSION "\n" : kUsage.data(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   std::fprintf(stderr, "vornlens: unexpected argument \"%s\"\n%s", argv[1], kUsage.data());

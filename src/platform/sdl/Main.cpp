@@ -1,9 +1,6 @@
-// vornlens: the viewer in a window, started from the game's directory with no arguments (--version
-// alone prints the version).
+// vornlens: the viewer in a window, started from the game's directory with no arguments.
 #include <SDL.h>
 
-#include <cstdio>
-#include <string_view>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +13,6 @@
 #include "viewer/Flow.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::puts("vornlens " VORN_VERSION);
-    return 0;
-  }
   if (const auto status = vorn::AnswerArguments(argc, argv)) return *status;
   const std::uint64_t programStart = SDL_GetPerformanceCounter();
   std::setlocale(LC_CTYPE, "C.UTF-8");
