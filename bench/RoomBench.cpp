@@ -64,10 +64,17 @@ struct RoomSession {
   Viewer viewer;
 };
 
-// One room picture per iteration, stepping through all 25 rooms with the switches on.
+// One room picture per iteration, stepping through all 25 rooms with the switches on. A first walk
+// through the rooms comes before: the figure is that of a room seen before, as nearly every picture
+// of a session is (the first picture of a room also stamps its room number: BM_RoomPanelFirst).
 void RoomPicture(benchmark::State& state, bool ega) {
   const auto session = std::make_unique<RoomSession>(ega);
   session->viewer.state = {1, 1, 1};
+  for (int room = 1; room <= kRoomCount; ++room) {
+    session->viewer.state.room = room;
+    DrawRoomPicture(session->viewer);
+  }
+  session->viewer.state.room = 1;
   for (auto _ : state) {
     DrawRoomPicture(session->viewer);
     benchmark::DoNotOptimize(session->surface.egaPages[0][1000]);
@@ -109,6 +116,18 @@ void BM_RoomPanel_Ega(benchmark::State& state) {
   for (auto _ : state) DrawRoomPanel(session->viewer);
 }
 BENCHMARK(BM_RoomPanel_Ega);
+
+// The panel as the first picture draws it: every part from its strings, and stamped.
+void BM_RoomPanelFirst(benchmark::State& state, bool ega) {
+  const auto session = std::make_unique<RoomSession>(ega);
+  session->viewer.state = {1, 1, 1};
+  for (auto _ : state) {
+    ClearStamps(session->viewer.panelCache.stamps);
+    DrawRoomPanel(session->viewer);
+  }
+}
+BENCHMARK_CAPTURE(BM_RoomPanelFirst, Ega, true);
+BENCHMARK_CAPTURE(BM_RoomPanelFirst, Cga, false);
 
 // The least a room picture can cost: clear one page, copy it to the other.
 void BM_PageFloor(benchmark::State& state) {

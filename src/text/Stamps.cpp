@@ -15,6 +15,7 @@ std::span<std::uint8_t> PageBytes(Surface& surface) {
 // Touched bytes closer than this share a run: blending a few untouched bytes (mask 0) costs less
 // than starting another run.
 constexpr std::uint32_t kRunGap = 16;
+static_assert(kScreenPixels % 64 == 0 && kCgaMemorySize % 64 == 0);
 
 // Stamps hold for one mode and drawing page.
 void FollowMode(StampCache& cache, const Surface& surface) {
@@ -35,32 +36,32 @@ void PrepareScratch(Surface& scratch, const Surface& like, const Pen& pen, std::
 
 bool SamePen(const Pen& a, const Pen& b) { return a.x == b.x && a.y == b.y && a.colour == b.colour; }
 
+// True when some byte of the block is touched: a bit that agrees on the two scratch pages. A
+// fixed-length loop the compiler turns into a few vector operations.
+constexpr std::size_t kScanBlock = 64;
+bool BlockTouched(const std::uint8_t* clear, const std::uint8_t* set) {
+  std::uint8_t agree = 0;
+  for (std::size_t i = 0; i < kScanBlock; ++i) agree |= static_cast<std::uint8_t>(~(clear[i] ^ set[i]));
+  return agree != 0;
+}
+
 // The bytes where the two scratch pages agree, as runs of masks and values.
 void CollectRuns(std::span<const std::uint8_t> clear, std::span<const std::uint8_t> set, Stamp& stamp) {
   const std::size_t size = clear.size();
   bool open = false;
   std::uint32_t end = 0;  // one past the last touched byte of the open run
-  for (std::size_t i = 0; i < size;) {
-    // Whole words untouched (every bit differs) are skipped eight bytes at a time.
-    if (i + 8 <= size) {
-      std::uint64_t a;
-      std::uint64_t b;
-      std::memcpy(&a, clear.data() + i, 8);
-      std::memcpy(&b, set.data() + i, 8);
-      if ((a ^ b) == ~std::uint64_t{0}) {
-        i += 8;
-        continue;
-      }
-    }
-    const auto mask = static_cast<std::uint8_t>(~(clear[i] ^ set[i]));
-    if (mask != 0) {
+  for (std::size_t block = 0; block < size; block += kScanBlock) {
+    // Both page sizes (64000 and 16384) are whole blocks.
+    if (!BlockTouched(clear.data() + block, set.data() + block)) continue;
+    for (std::size_t i = block; i < block + kScanBlock; ++i) {
+      const auto mask = static_cast<std::uint8_t>(~(clear[i] ^ set[i]));
+      if (mask == 0) continue;
       const auto at = static_cast<std::uint32_t>(i);
       if (!open || at - end > kRunGap) {
         stamp.runs.push_back({at, 0, static_cast<std::uint32_t>(stamp.masks.size())});
         open = true;
         end = at;
       }
-      StampRun& run = stamp.runs.back();
       for (; end < at; ++end) {  // the untouched bytes between, blended as they are
         stamp.masks.push_back(0);
         stamp.values.push_back(0);
@@ -68,9 +69,8 @@ void CollectRuns(std::span<const std::uint8_t> clear, std::span<const std::uint8
       stamp.masks.push_back(mask);
       stamp.values.push_back(static_cast<std::uint8_t>(clear[i] & mask));
       end = at + 1;
-      run.length = end - run.offset;
+      stamp.runs.back().length = end - stamp.runs.back().offset;
     }
-    ++i;
   }
 }
 
