@@ -29,16 +29,22 @@ struct XmlFile {
   std::string text;
   pugi::xml_document document;
 
-  std::size_t LineOf(std::ptrdiff_t offset) const {
-    if (offset < 0) return 0;
+  // "line:column" of a byte offset, both counted from 1 (columns in bytes).
+  std::string PlaceOf(std::ptrdiff_t offset) const {
+    if (offset < 0) return "";
     const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), end, '\n'));
+    const auto lineStart = std::find(std::make_reverse_iterator(end), text.rend(), '\n').base();
+    return std::to_string(1 + std::count(text.begin(), end, '\n')) + ":" + std::to_string(1 + (end - lineStart));
   }
   [[noreturn]] void FailAt(std::ptrdiff_t offset, const std::string& why) const {
-    const std::size_t line = LineOf(offset);
-    Fail(kBadRequest, name + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
+    const std::string place = PlaceOf(offset);
+    Fail(kBadRequest, name + (place.empty() ? "" : ":" + place) + ": " + why);
   }
-  [[noreturn]] void FailAt(const pugi::xml_node& node, const std::string& why) const { FailAt(node.offset_debug(), why); }
+  // pugixml places an element after its '<' and a DOCTYPE after "<!DOCTYPE "; messages name the '<'.
+  [[noreturn]] void FailAt(const pugi::xml_node& node, const std::string& why) const {
+    const std::ptrdiff_t back = node.type() == pugi::node_element ? 1 : node.type() == pugi::node_doctype ? 10 : 0;
+    FailAt(node.offset_debug() - back, why);
+  }
 };
 
 void LoadXml(const fs::path& path, XmlFile& file) {

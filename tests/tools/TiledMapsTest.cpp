@@ -77,39 +77,39 @@ struct BadMap {
   const char* message;
 };
 
-TEST(TiledMapsTest, PackRefusesBadMapsNamingFileAndLineAndWritesNothing) {
+TEST(TiledMapsTest, PackRefusesBadMapsNamingFileLineAndColumnAndWritesNothing) {
   const std::vector<BadMap> cases{
       {"a DOCTYPE with an external entity", "room-03.tmx", "<map ",
-       "<!DOCTYPE map [<!ENTITY leak SYSTEM \"file:///etc/passwd\">]>\n<map ", "room-03.tmx:2: a DOCTYPE"},
+       "<!DOCTYPE map [<!ENTITY leak SYSTEM \"file:///etc/passwd\">]>\n<map ", "room-03.tmx:2:1: a DOCTYPE"},
       {"an entity used without its declaration", "room-03.tmx", "width=\"16\"", "width=\"&leak;\"",
-       "room-03.tmx:2: <map> width=\"&leak;\" is not a whole number"},
+       "room-03.tmx:2:1: <map> width=\"&leak;\" is not a whole number"},
       {"wrong width", "room-03.tmx", "width=\"16\" height=\"12\" tilewidth", "width=\"17\" height=\"12\" tilewidth",
-       "room-03.tmx:2: a map of 17 x 12 cells"},
+       "room-03.tmx:2:1: a map of 17 x 12 cells"},
       {"wrong tile size", "room-03.tmx", "tilewidth=\"16\"", "tilewidth=\"32\"", "cells of 32 x 16 pixels"},
-      {"infinite", "room-03.tmx", "infinite=\"0\"", "infinite=\"1\"", "room-03.tmx:2: an infinite map"},
+      {"infinite", "room-03.tmx", "infinite=\"0\"", "infinite=\"1\"", "room-03.tmx:2:1: an infinite map"},
       {"isometric", "room-03.tmx", "orthogonal", "isometric", "orientation \"isometric\""},
       {"no cells layer", "room-03.tmx", "name=\"cells\"", "name=\"floor\"", "no tile layer named \"cells\""},
-      {"an unknown tile", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,99,", "room-03.tmx:9: cell (2,0) holds tile 99"},
+      {"an unknown tile", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,99,", "room-03.tmx:9:5: cell (2,0) holds tile 99"},
       {"an empty tile place", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,15,", "cell (2,0) holds tile 15,"},
       {"a flipped tile", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,2147483649,",
-       "room-03.tmx:9: cell (2,0) holds a flipped or rotated tile"},
+       "room-03.tmx:9:5: cell (2,0) holds a flipped or rotated tile"},
       {"a tile without its code", "tiles.tsx", "<property name=\"code\" type=\"int\" value=\"1\"/>", "",
-       "room-01.tmx:9: cell (0,0) holds tile 1,"},
+       "room-01.tmx:9:1: cell (0,0) holds tile 1,"},
       {"a cell too few", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,", "the layer holds 191 cells"},
-      {"not a number", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,x,", "room-03.tmx:9: \"x\" in the CSV"},
+      {"not a number", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,x,", "room-03.tmx:9:5: \"x\" in the CSV"},
       {"a tileset outside the folder", "room-03.tmx", "source=\"tiles.tsx\"", "source=\"../../rooms/tiles.tsx\"",
-       "room-03.tmx:6: the tileset \"../../rooms/tiles.tsx\" is not tiles.tsx"},
+       "room-03.tmx:6:2: the tileset \"../../rooms/tiles.tsx\" is not tiles.tsx"},
       {"an absolute tileset path", "room-03.tmx", "source=\"tiles.tsx\"", "source=\"/etc/passwd\"",
        "the tileset \"/etc/passwd\" is not tiles.tsx"},
       {"the wrong room", "room-03.tmx", "name=\"room\" type=\"int\" value=\"3\"", "name=\"room\" type=\"int\" value=\"4\"",
-       "room-03.tmx:4: the room property says 4, the file name room 3"},
+       "room-03.tmx:4:3: the room property says 4, the file name room 3"},
       {"an inflation bomb", "room-03.tmx", "", "<data encoding=\"base64\" compression=\"zlib\">" + InflationBomb() + "</data>",
        "longer than one room"},
       {"an unknown compression", "room-03.tmx", "", "<data encoding=\"base64\" compression=\"lzma\">AAAA</data>",
        "compressed with \"lzma\""},
       {"plain base64 of one cell", "room-03.tmx", "", "<data encoding=\"base64\">AQAAAA==</data>", "the layer holds 1 cells"},
       {"a broken document", "room-03.tmx", "</map>", "", "room-03.tmx:"},
-      {"a DOCTYPE in the tileset", "tiles.tsx", "<tileset ", "<!DOCTYPE tileset>\n<tileset ", "tiles.tsx:2: a DOCTYPE"},
+      {"a DOCTYPE in the tileset", "tiles.tsx", "<tileset ", "<!DOCTYPE tileset>\n<tileset ", "tiles.tsx:2:1: a DOCTYPE"},
   };
   ScratchDir dir;
   UnpackMaps(dir / "clean");
