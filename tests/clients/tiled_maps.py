@@ -7,7 +7,7 @@ For the demo game and a generated game with codes 0, 13 and -1 in rooms of both 
   marker cells, room 18's caption and the cells of codes the viewer draws nothing for (which show
   their number in the editor) are set aside;
 - every map re-saved by `tiled --export-map` (as it is, with the tileset embedded, and from layer
-  data in base64, zlib, gzip and zstd) packs back to the same five files byte for byte;
+  data in base64, zlib, gzip and zstd), and the tileset re-saved by Tiled, pack back to the same five files byte for byte;
 - a cell edited in a map's CSV changes exactly that word of VORN.ROO.
 
 usage: tiled_maps.py BUILD_DIR
@@ -167,6 +167,8 @@ def round_trips(name, game, sources, work):
         ("as written", lambda s: None),
         ("re-saved", lambda s: resave(s)),
         ("re-saved with the tileset embedded", lambda s: resave(s, "--embed-tilesets")),
+        ("tileset re-saved", lambda s: run("tiled", "--export-tileset", "tsx", os.path.join(s, "rooms", "tiles.tsx"),
+                                           os.path.join(s, "rooms", "tiles.tsx"))),
         ("base64", lambda s: (rewrite_layer_data(s, ""), resave(s))),
         ("base64 zlib", lambda s: (rewrite_layer_data(s, "zlib"), resave(s))),
         ("base64 gzip", lambda s: (rewrite_layer_data(s, "gzip"), resave(s))),
@@ -175,7 +177,10 @@ def round_trips(name, game, sources, work):
         copy = os.path.join(work, f"{name}-{label.replace(' ', '-')}")
         shutil.copytree(sources, copy)
         prepare(copy)
-        if label != "as written":
+        if label == "tileset re-saved":
+            check("tiledversion=" in read(os.path.join(copy, "rooms", "tiles.tsx")).decode(),
+                  f"{name} {label}: tiles.tsx was not written by Tiled")
+        elif label != "as written":
             text = read(os.path.join(copy, "rooms", "room-03.tmx")).decode()
             check("tiledversion=" in text, f"{name} {label}: room-03.tmx was not written by Tiled")
             want = {"base64": 'encoding="base64">', "base64 zlib": 'compression="zlib"',

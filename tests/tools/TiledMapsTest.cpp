@@ -158,6 +158,32 @@ TEST(TiledMapsTest, TextAndTiledRoomsMixInOneSourceFolder) {
   EXPECT_EQ(test::ReadBytes(dir / "out" / "VORN.ROO"), test::ReadBytes(kDemoGame / "VORN.ROO"));
 }
 
+// Without a readable 16-colour sheet the maps are still written, their tiles drawn from the blank
+// sheet pack would write, and they read back as the rooms.
+TEST(TiledMapsTest, MapsAreWrittenWhenTheSixteenColourSheetCannotBeRead) {
+  ScratchDir dir;
+  fs::copy(kDemoGame, dir / "game");
+  fs::remove(dir / "game" / "VORN.EGA");
+  UnpackOptions options{dir / "game", dir / "src"};
+  options.roomsAsTiledMaps = true;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunUnpack(options), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("VORN.EGA"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(dir / "src" / "rooms" / "tiles.png"));
+  const auto roo = test::ReadBytes(kDemoGame / "VORN.ROO");
+  for (int room = 1; room <= kRoomCount; ++room) {
+    char name[32];
+    std::snprintf(name, sizeof name, "room-%02d.tmx", room);
+    const RoomGrid grid = ReadRoomTmx(dir / "src" / "rooms" / name, room);
+    for (std::size_t cell = 0; cell < grid.size(); ++cell) {
+      const std::size_t at = 7 + 386 * static_cast<std::size_t>(room) + 2 + 2 * cell;
+      ASSERT_EQ(grid[cell], static_cast<std::int16_t>(roo[at] | roo[at + 1] << 8)) << name << " cell " << cell;
+    }
+  }
+}
+
 // Tile ids never move: codes 1 ... 12 at ids 0 ... 11, the second wall style's code 1 at 12, the
 // other codes from 16 on in order, each with its code and name.
 TEST(TiledMapsTest, TheTilesetHasFixedPlacesAndEveryOtherCodeATileOfItsOwn) {
