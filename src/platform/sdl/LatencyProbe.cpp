@@ -28,15 +28,16 @@ void LatencyProbe::Presented() {
   pending_ = 0;
 }
 
-LatencyProbe::~LatencyProbe() {
+void LatencyProbe::Report() const {
   if (firstPicture_ != 0) {
     std::fprintf(stderr, "latency-probe: first-picture-ms %.3f\n", Microseconds(firstPicture_ - programStart_) / 1000);
   }
   if (samples_.empty()) return;
-  std::sort(samples_.begin(), samples_.end());
-  std::fprintf(stderr, "latency-probe: presses %zu median-us %.1f p99-us %.1f max-us %.1f\n", samples_.size(),
-               Microseconds(Percentile(samples_, 0.5)), Microseconds(Percentile(samples_, 0.99)),
-               Microseconds(samples_.back()));
+  std::vector<std::uint64_t> sorted = samples_;
+  std::sort(sorted.begin(), sorted.end());
+  std::fprintf(stderr, "latency-probe: presses %zu median-us %.1f p99-us %.1f max-us %.1f\n", sorted.size(),
+               Microseconds(Percentile(sorted, 0.5)), Microseconds(Percentile(sorted, 0.99)),
+               Microseconds(sorted.back()));
 }
 
 }  // namespace vorn

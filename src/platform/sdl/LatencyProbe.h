@@ -1,7 +1,8 @@
 // The build-time latency probe (VORN_LATENCY_PROBE): the time from an arrow key's event reaching
 // the platform (taken from SDL's queue) to the picture it caused being handed to the display
 // (SDL_UpdateWindowSurfaceRects returned), and the time from the program's start to its first
-// picture. Reported on standard error at the end of the run, one "latency-probe:" line per figure.
+// picture. Reported on standard error by Report, which the program calls as its last step (it ends
+// with _Exit, so no destructor would run), one "latency-probe:" line per figure.
 // Normal builds carry an empty probe.
 #pragma once
 
@@ -17,7 +18,6 @@ namespace vorn {
 class LatencyProbe {
  public:
   explicit LatencyProbe(std::uint64_t programStart) : programStart_(programStart) {}
-  ~LatencyProbe();
   LatencyProbe(const LatencyProbe&) = delete;
   LatencyProbe& operator=(const LatencyProbe&) = delete;
 
@@ -25,6 +25,8 @@ class LatencyProbe {
   void ArrowTaken(std::uint64_t arrival) { pending_ = arrival; }
   // A changed picture handed to the display.
   void Presented();
+  // Writes the figures measured so far.
+  void Report() const;
 
  private:
   std::uint64_t programStart_;
@@ -40,6 +42,7 @@ class LatencyProbe {
   explicit LatencyProbe(std::uint64_t) {}
   void ArrowTaken(std::uint64_t) {}
   void Presented() {}
+  void Report() const {}
 };
 
 #endif

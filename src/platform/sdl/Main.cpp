@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   // own wake-up messages to it (SDL 2.26 on X11), a failed request that Xlib answers by ending the
   // process with status 1. The X server takes the window with the connection; the terminal's lines
   // are out.
+  platform.ReportLatencyProbe();
   std::fflush(nullptr);
   std::_Exit(status);
 }

@@ -162,6 +162,7 @@ void SdlPlatform::EndNow() {
   // The walk to the exit screen would only close the files and print these lines; the files close
   // with the process.
   if (!runEnded_) PrintLines(surface_, ExitScreenLines());
+  probe_.Report();
   std::fflush(nullptr);
   std::_Exit(runEnded_ ? runStatus_ : 0);
 }

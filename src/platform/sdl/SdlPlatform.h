@@ -55,6 +55,8 @@ class SdlPlatform : public Keyboard, public Clock {
   // seconds pass. Opens the window first if the run never did (a failure at start-up). Returns at
   // once when the window was closed or a stop signal came during the run, or without a display.
   void HoldTextScreen(bool timed, int status);
+  // The latency probe's lines (nothing in a build without it); the program's last step.
+  void ReportLatencyProbe() const { probe_.Report(); }
   // The surface's interruptCheck: when the window was closed or a stop signal came, prints the exit
   // screen's lines and ends the process with status 0 at once; else returns (after a look at the
   // window's events at most every few milliseconds).
