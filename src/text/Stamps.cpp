@@ -30,6 +30,8 @@ void PrepareScratch(Surface& scratch, const Surface& like, const Pen& pen, std::
   scratch.drawPage = like.drawPage;
   scratch.shownPage = like.shownPage;
   scratch.pen = pen;
+  // A long glyph string looks for a stop request as it runs, on the scratch pages as well.
+  scratch.hooks.interruptCheck = like.hooks.interruptCheck;
   const std::span<std::uint8_t> bytes = PageBytes(scratch);
   std::memset(bytes.data(), fill, bytes.size());
 }

@@ -150,6 +150,19 @@ TEST(Stamps, DrawStampedDrawsOnceAndKeepsNothingOfAFailure) {
   EXPECT_EQ(FindStamp(cache, *pad.surface, pad.state, 2, ""), nullptr);
 }
 
+// Recording runs the drawing twice more; a long one looks for a stop request there too.
+TEST(Stamps, RecordingLooksForStopRequests) {
+  Pad pad(DisplayMode::Ega16);
+  int looks = 0;
+  pad.surface->hooks.interruptCheck = [&] { ++looks; };
+  std::string strokes = "bm0,0";
+  for (int i = 0; i < 10000; ++i) strokes += "r1";
+  StampCache cache;
+  RecordStamp(cache, *pad.surface, pad.surface->pen, pad.state, 0, "",
+              [&](Surface& surface, StrokeState& state) { DrawStrokes(surface, state, strokes); });
+  EXPECT_GE(looks, 4);
+}
+
 TEST(Stamps, StampableTexts) {
   GlyphTable glyphs;
   for (std::string& g : glyphs.letters) g = "r4br2";
