@@ -72,7 +72,7 @@ std::string OneShortLine(std::string_view message) {
   return line;
 }
 
-constexpr const char* kSubcommands[] = {"replay", "export", "draw", "pack", "unpack"};
+constexpr const char* kSubcommands[] = {"replay", "export", "draw", "pack", "unpack", "view"};
 
 // The first argument when it is neither an option nor a subcommand: CLI11 would only say that a
 // subcommand is required.
@@ -140,10 +140,10 @@ ToolMode ModeOf(const Words& words, ToolMode fallback) {
 int RunCommands(int argc, char** argv) {
   if (const std::string unknown = UnknownSubcommand(argc, argv); !unknown.empty()) {
     std::cerr << "vornlens-tool: unknown subcommand " << TextWindow(unknown, 0)
-              << "; the subcommands are replay, export, draw, pack and unpack\n";
+              << "; the subcommands are replay, export, draw, pack, unpack and view\n";
     return 2;
   }
-  CLI::App app{"vornlens-tool: replay, draw, export, pack and unpack Bellomarti room sets", "vornlens-tool"};
+  CLI::App app{"vornlens-tool: replay, draw, export, pack, unpack and view Bellomarti room sets", "vornlens-tool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "vornlens-tool " VORN_VERSION, "Print the version and exit");
 
@@ -215,6 +215,19 @@ int RunCommands(int argc, char** argv) {
       ->transform(OneOf({"txt", "png"}))
       ->option_text("txt|png");
 
+  ViewOptions view;
+  CLI::App* viewCommand = app.add_subcommand(
+      "view", "Show a game folder, or a source folder packed in memory, in the viewer's window, on a room");
+  Words viewWords;
+  AddMode(viewCommand, viewWords, "ega (16 colours; default) or cga (4 colours)");
+  viewCommand->add_option("--room", view.room, "Room 1 ... 25 to start on (default 1)")->check(WholeNumber(1, 25));
+  viewCommand->add_flag("--fullscreen", view.fullscreen, "Start in full screen");
+  viewCommand->add_flag("--watch", view.watch, "Read the folder again and redraw whenever a file under it changes");
+  viewCommand->add_option("--captures", view.captures, "Folder for F12's captures (default: captures)");
+  viewCommand->add_option("DIR", view.folder, "Game folder, or source folder (one holding rooms/)")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -260,12 +273,14 @@ int RunCommands(int argc, char** argv) {
   exportOptions.mode = ModeOf(exportWords, exportOptions.mode);
   unpack.roomsAsTiledMaps = unpackRooms == "tmx";
   unpack.tilesAsPng = unpackTiles == "png";
+  view.mode = ModeOf(viewWords, view.mode);
 
   if (replayCommand->parsed()) return RunReplay(replay);
   if (drawCommand->parsed()) return RunDraw(draw);
   if (exportCommand->parsed()) return RunExport(exportOptions);
   if (packCommand->parsed()) return RunPack(pack);
   if (unpackCommand->parsed()) return RunUnpack(unpack);
+  if (viewCommand->parsed()) RunView(view);
   return 2;
 }
 

@@ -58,6 +58,17 @@ struct PackOptions {
 };
 int RunPack(const PackOptions& options);
 
+struct ViewOptions {
+  std::filesystem::path folder;  // a game folder, or a source folder (one that holds rooms/)
+  ToolMode mode = ToolMode::Ega;
+  int room = 1;
+  bool fullscreen = false;
+  bool watch = false;
+  std::filesystem::path captures = "captures";
+};
+// Runs the window until Esc or a close and ends the process with the status (it does not return).
+[[noreturn]] int RunView(const ViewOptions& options);
+
 struct UnpackOptions {
   std::filesystem::path game;
   std::filesystem::path out;

@@ -12,6 +12,7 @@
 
 #include "display/Failure.h"
 #include "tools/Commands.h"
+#include "tools/Pack.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/GameContents.h"
@@ -122,8 +123,7 @@ void ReadTitle(const fs::path& source, TitlePicture& title) {
 
 }  // namespace
 
-int RunPack(const PackOptions& options) {
-  const fs::path& source = options.source;
+std::vector<CommitFile> BuildGameFromSource(const fs::path& source) {
   GameContents contents;
   Kept kept;
   if (EntryExists(source / "kept.txt")) {
@@ -146,7 +146,12 @@ int RunPack(const PackOptions& options) {
   for (const GameFileLayout& layout : GameFileTable) {
     built.push_back({std::string(layout.name), BuildGameFile(layout.kind, contents, KeptFor(kept, layout.name)).bytes});
   }
+  return built;
+}
 
+int RunPack(const PackOptions& options) {
+  const fs::path& source = options.source;
+  const std::vector<CommitFile> built = BuildGameFromSource(source);
   MakeFolder(options.out);
   CommitFiles(options.out, built);
   std::cout << "packed " << source.string() << " into " << options.out.string() << "\n";

@@ -64,17 +64,22 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 // Opens a data file read-only. Never creates: a missing file is 53, never an empty new one.
-std::unique_ptr<OpenFile> OpenDataFile(const fs::path& directory, std::string_view name) {
+std::unique_ptr<OpenFile> OpenDataFile(const FileTable& files, std::string_view name) {
   if (name.empty() || name.find('\0') != std::string_view::npos) {
     Fail(kBadFileName, "bad file name \"" + std::string(name.substr(0, name.find('\0'))) + "\"");
   }
-  fs::path path = FindDataFile(directory, name);
-  int fd;
-  do {
-    // Without O_NONBLOCK a FIFO under a data file's name would stop the viewer in open() forever.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) FailOpen(path, errno);
+  fs::path path;
+  int fd = files.openData ? files.openData(name) : -1;
+  if (fd >= 0) {
+    path = std::string(name);
+  } else {
+    path = FindDataFile(files.directory, name);
+    do {
+      // Without O_NONBLOCK a FIFO under a data file's name would stop the viewer in open() forever.
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) FailOpen(path, errno);
+  }
   auto file = std::make_unique<OpenFile>(fd, std::move(path));
   struct stat info {};
   if (::fstat(fd, &info) != 0) FailOpen(file->path(), errno);
@@ -95,7 +100,7 @@ void OpenNumbered(FileTable& files, std::string_view name, int number) {
   if (files.open.contains(number)) {
     Fail(kFileAlreadyOpen, "file number " + std::to_string(number) + " is already open");
   }
-  files.open.emplace(number, OpenDataFile(files.directory, name));
+  files.open.emplace(number, OpenDataFile(files, name));
 }
 
 OpenFile& FileNumbered(FileTable& files, int number) {
@@ -296,7 +301,7 @@ std::span<const std::uint8_t> MemoryImageBytes(std::span<const std::uint8_t> fil
 }
 
 void LoadMemoryImage(const FileTable& files, std::string_view name, Surface& surface) {
-  const auto file = OpenDataFile(files.directory, name);
+  const auto file = OpenDataFile(files, name);
   const MemoryImageHeader header = ReadFileHeader(*file);
   // Only the CGA display memory exists here; an image saved from elsewhere has nowhere to go.
   const std::span<std::uint8_t> memory =
@@ -308,7 +313,7 @@ void LoadMemoryImage(const FileTable& files, std::string_view name, Surface& sur
 
 std::size_t LoadMemoryImage(const FileTable& files, std::string_view name, std::span<std::uint8_t> destination,
                             std::size_t start) {
-  const auto file = OpenDataFile(files.directory, name);
+  const auto file = OpenDataFile(files, name);
   const MemoryImageHeader header = ReadFileHeader(*file);
   bool complete = false;
   const std::size_t placed = PlaceImageBytes(*file, header, destination, start, complete);

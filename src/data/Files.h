@@ -63,6 +63,10 @@ class OpenFile {
 struct FileTable {
   std::filesystem::path directory = ".";
   std::map<int, std::unique_ptr<OpenFile>> open;
+  // Where a front end that holds a game in memory supplies its files: called with a data file's
+  // name before the directory is looked at, it returns an open read-only descriptor (the table
+  // takes it over) or -1 for a name it does not hold. Empty: the directory alone.
+  std::function<int(std::string_view name)> openData;
   // Called before each read of a text file's next 4096 bytes, so that a front end can end the
   // program at once in the middle of reading a file of any length (see SurfaceHooks).
   std::function<void()> interruptCheck;

@@ -38,6 +38,7 @@ enum class Key : std::uint8_t {
   F8,
   F9,
   F10,
+  F12,  // the enhanced keyboard's; F11 is the window's own (full screen)
 };
 
 struct KeyEntry {
@@ -49,7 +50,7 @@ struct KeyEntry {
 
 // One row per key, in the order of Key. The enhanced keyboard's grey cursor keys give the codes of
 // the keypad's.
-inline constexpr std::array<KeyEntry, 25> KeyTable{{
+inline constexpr std::array<KeyEntry, 26> KeyTable{{
     {Key::Escape, "esc", 27, 0},
     {Key::Enter, "enter", '\r', 0},
     {Key::Space, "space", ' ', 0},
@@ -75,6 +76,7 @@ inline constexpr std::array<KeyEntry, 25> KeyTable{{
     {Key::F8, "f8", 0, 66},
     {Key::F9, "f9", 0, 67},
     {Key::F10, "f10", 0, 68},
+    {Key::F12, "f12", 0, 134},
 }};
 
 namespace detail {

@@ -64,7 +64,7 @@ struct PanelCache {
 // files close when it is destroyed.
 struct Viewer {
   Viewer(Surface& surface_, Keyboard& keyboard_, Clock& clock_, std::filesystem::path gameDirectory = ".")
-      : surface(surface_), keyboard(keyboard_), clock(clock_), files{std::move(gameDirectory), {}, {}} {}
+      : surface(surface_), keyboard(keyboard_), clock(clock_), files{std::move(gameDirectory), {}, {}, {}} {}
 
   Surface& surface;
   Keyboard& keyboard;

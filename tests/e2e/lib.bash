@@ -157,6 +157,22 @@ e2e_close_window() {
   wmctrl -i -c "$WIN"
 }
 
+# Waits until the window shows the picture in PNG $1, allowing the moving pixels of screen $2.
+e2e_expect_image() {
+  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" try
+  for try in $(seq 1 20); do
+    e2e_screenshot "$shot"
+    if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" >"$WORK/compare.log"; then
+      echo "ok: $what ($(cat "$WORK/compare.log"))"
+      return 0
+    fi
+    sleep 0.15
+  done
+  cat "$WORK/compare.log" >&2
+  cp "$shot" "/tmp/vornlens-e2e-failed-shot.ppm" 2>/dev/null || true
+  fail "the window does not show $what (last screenshot: /tmp/vornlens-e2e-failed-shot.ppm)"
+}
+
 # Compares the window with the replay of the same keys ($1, comma-separated; "" for none), allowing
 # the moving pixels of screen $2 (title, choice, room). The window may lag behind the keys a moment.
 e2e_expect_picture() {

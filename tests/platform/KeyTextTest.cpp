@@ -90,11 +90,12 @@ const PressCase kPressCases[] = {
     {"F5", SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE, Extended(63)},
     {"F9", SDL_SCANCODE_F9, SDLK_F9, KMOD_NONE, Extended(67)},
     {"F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, Extended(68)},
+    {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, Extended(134)},
     // The window's own keys, and keys the PC had no code for.
     {"F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, ""},
     {"AltEnter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, ""},
     {"AltKeypadEnter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, ""},
-    {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, ""},
+    {"F13", SDL_SCANCODE_F13, SDLK_F13, KMOD_NONE, ""},
     // A printable key's character comes with its text input, not with the press.
     {"DigitPressAlone", SDL_SCANCODE_1, SDLK_1, KMOD_NONE, ""},
     {"LetterPressAlone", SDL_SCANCODE_A, SDLK_a, KMOD_NONE, ""},

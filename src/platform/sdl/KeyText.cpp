@@ -17,7 +17,7 @@ struct ScanCodeKey {
 
 // The keys a press gives a key text for. The grey cursor keys and the keypad's (as cursor keys,
 // Num Lock off; keypad 5 has no such meaning) are the same keys to the PC.
-constexpr std::array<ScanCodeKey, 25> PressKeyTable{{
+constexpr std::array<ScanCodeKey, 26> PressKeyTable{{
     {SDL_SCANCODE_ESCAPE, Key::Escape},     {SDL_SCANCODE_RETURN, Key::Enter},   {SDL_SCANCODE_KP_ENTER, Key::Enter},
     {SDL_SCANCODE_BACKSPACE, Key::Backspace}, {SDL_SCANCODE_TAB, Key::Tab},      {SDL_SCANCODE_UP, Key::Up},
     {SDL_SCANCODE_DOWN, Key::Down},         {SDL_SCANCODE_LEFT, Key::Left},      {SDL_SCANCODE_RIGHT, Key::Right},
@@ -26,7 +26,7 @@ constexpr std::array<ScanCodeKey, 25> PressKeyTable{{
     {SDL_SCANCODE_F1, Key::F1},             {SDL_SCANCODE_F2, Key::F2},          {SDL_SCANCODE_F3, Key::F3},
     {SDL_SCANCODE_F4, Key::F4},             {SDL_SCANCODE_F5, Key::F5},          {SDL_SCANCODE_F6, Key::F6},
     {SDL_SCANCODE_F7, Key::F7},             {SDL_SCANCODE_F8, Key::F8},          {SDL_SCANCODE_F9, Key::F9},
-    {SDL_SCANCODE_F10, Key::F10},
+    {SDL_SCANCODE_F10, Key::F10},           {SDL_SCANCODE_F12, Key::F12},
 }};
 constexpr std::array<ScanCodeKey, 10> KeypadKeyTable{{
     {SDL_SCANCODE_KP_8, Key::Up},       {SDL_SCANCODE_KP_2, Key::Down},    {SDL_SCANCODE_KP_4, Key::Left},

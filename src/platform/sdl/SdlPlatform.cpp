@@ -126,6 +126,7 @@ void SdlPlatform::OpenWindow() {
     Fail(kBadRequest, message);
   }
   window_ = std::make_unique<Window>(title_);
+  if (startFullscreen_) window_->ToggleFullscreen();
   presentedPage_ = -1;
 }
 
@@ -161,7 +162,7 @@ void SdlPlatform::CheckInterrupt() {
 void SdlPlatform::EndNow() {
   // The walk to the exit screen would only close the files and print these lines; the files close
   // with the process.
-  if (!runEnded_) PrintLines(surface_, ExitScreenLines());
+  if (!runEnded_ && exitScreenLines_) PrintLines(surface_, ExitScreenLines());
   probe_.Report();
   std::fflush(nullptr);
   std::_Exit(runEnded_ ? runStatus_ : 0);

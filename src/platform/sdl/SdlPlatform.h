@@ -50,6 +50,11 @@ class SdlPlatform : public Keyboard, public Clock {
   FlowHooks TitleHooks();
   // The window's title (kept for a window opened later).
   void SetTitle(std::string title);
+  // The window opens in full screen (Alt+Enter or F11 still toggle it).
+  void StartFullscreen() { startFullscreen_ = true; }
+  // A program without the viewer's exit screen: a close or a stop in the middle of long work ends it
+  // at once with status 0 and prints nothing.
+  void EndWithoutExitScreen() { exitScreenLines_ = false; }
   // After the run, with its exit status: shows the text screen in the window and holds it there
   // until a key is pressed, the window is closed, a stop signal comes or, with `timed`, five
   // seconds pass. Opens the window first if the run never did (a failure at start-up). Returns at
@@ -101,6 +106,8 @@ class SdlPlatform : public Keyboard, public Clock {
   PageColours colours_{};  // scratch: the colour numbers of the picture to present
 
   std::string title_ = "Vornlens";
+  bool startFullscreen_ = false;
+  bool exitScreenLines_ = true;
   bool runEnded_ = false;  // the run's exit or failure screen has printed its lines
   int runStatus_ = 0;
   std::uint64_t lastInterruptLook_ = 0;  // SDL ticks of the last look at the window's events

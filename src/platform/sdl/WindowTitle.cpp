@@ -9,6 +9,21 @@ constexpr std::string_view kEllipsis = "\u2026";
 
 std::string Titled(std::string_view where) { return std::string(kProgram) + std::string(kDash) + std::string(where); }
 
+// "failure N: cause", the cause kept to one line of at most kLongestTitleCause bytes.
+std::string FailureText(int code, std::string_view cause) {
+  std::string line;
+  for (const char c : cause.substr(0, kLongestTitleCause)) {
+    line += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? ' ' : c;
+  }
+  if (cause.size() > kLongestTitleCause) {
+    // Not in the middle of a UTF-8 sequence: drop continuation bytes and the lead byte before them.
+    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+    if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0) line.pop_back();
+    line += kEllipsis;
+  }
+  return "failure " + std::to_string(code) + (line.empty() ? "" : ": " + line);
+}
+
 }  // namespace
 
 std::string ScreenTitle(FlowScreen screen) {
@@ -32,18 +47,10 @@ std::string RoomTitle(const ViewerState& state, DisplayMode mode) {
   return title;
 }
 
-std::string FailureTitle(int code, std::string_view cause) {
-  std::string line;
-  for (const char c : cause.substr(0, kLongestTitleCause)) {
-    line += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? ' ' : c;
-  }
-  if (cause.size() > kLongestTitleCause) {
-    // Not in the middle of a UTF-8 sequence: drop continuation bytes and the lead byte before them.
-    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
-    if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0) line.pop_back();
-    line += kEllipsis;
-  }
-  return Titled("failure " + std::to_string(code) + (line.empty() ? "" : ": " + line));
+std::string FailureTitle(int code, std::string_view cause) { return Titled(FailureText(code, cause)); }
+
+std::string TitleWithFailure(const std::string& title, int code, std::string_view cause) {
+  return title + std::string(kDash) + FailureText(code, cause);
 }
 
 }  // namespace vorn

@@ -17,6 +17,9 @@ std::string RoomTitle(const ViewerState& state, DisplayMode mode);
 // The cause is kept to one line of at most kLongestTitleCause bytes (control characters become
 // blanks, a longer cause ends in "…").
 std::string FailureTitle(int code, std::string_view cause);
+// `title` with a failure after it ("… — failure 5: rooms/room-03.txt:4:7: …"): a picture that
+// stays while what it came from is broken.
+std::string TitleWithFailure(const std::string& title, int code, std::string_view cause);
 inline constexpr std::size_t kLongestTitleCause = 200;
 
 }  // namespace vorn

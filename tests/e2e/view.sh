@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# vornlens-tool view in a real window: a source folder packed in memory, straight on a room, equal
+# to export's picture of it; --watch follows edits (one redraw for a burst of saves), survives a
+# broken source and reports it, comes back when it is mended; Tab changes the colours, F12 captures
+# what replay writes; the source folder is left as it was; Esc ends at once; a game folder that a
+# pack left unfinished is refused.
+source "$(dirname "$0")/lib.bash"
+
+e2e_start_display
+SRC="$WORK/src"
+cp -r "$E2E_DIR/../../demo" "$SRC"
+rm -rf "$SRC/README.md"
+CAPS="$WORK/caps"
+fingerprint() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum; find . | sort); }
+fingerprint "$SRC" >"$WORK/before"
+
+# $1: PNG to write, then export's arguments: the picture of the source as it stands.
+expected_room() {
+  local out=$1
+  shift
+  rm -rf "$WORK/packed"
+  "$TOOL" pack "$SRC" "$WORK/packed" >/dev/null || fail "pack failed"
+  "$TOOL" export --game "$WORK/packed" "$@" --out "$out" >/dev/null || fail "export failed"
+}
+redraws() { grep -c '^redrawn: ' "$WORK/viewer.err" || true; }
+
+(exec "$TOOL" view --watch --room 3 --captures "$CAPS" "$SRC" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
+VIEWER_PID=$!
+WIN=$(timeout 20 xdotool search --sync --onlyvisible --class '^vornlens' | head -n 1) || true
+[ -n "$WIN" ] || fail "no window of vornlens-tool view appeared"
+xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
+e2e_wait_title "Vornlens — room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
+expected_room "$WORK/room3.png" --room 3
+e2e_expect_image "$WORK/room3.png" room "the first picture, export's room 3"
+
+# An edit, saved as editors do: a new file renamed over the old one.
+room="$SRC/rooms/room-03.txt"
+cp "$room" "$WORK/room-03.orig"
+python3 - "$room" <<'PY'
+import sys
+path = sys.argv[1]
+lines = open(path).read().split("\n")
+row = 3
+chars = sorted(set("".join(lines[row:row + 3])) - {" "})
+lines[row] = lines[row][:5] + (chars[0] if lines[row][5] != chars[0] else chars[-1]) + lines[row][6:]
+open(path + ".new", "w").write("\n".join(lines))
+PY
+mv "$room.new" "$room"
+expected_room "$WORK/edited.png" --room 3
+cmp -s "$WORK/edited.png" "$WORK/room3.png" && fail "the edit does not change the picture"
+e2e_expect_image "$WORK/edited.png" room "the edited room"
+sleep 0.5
+[ "$(redraws)" -eq 1 ] || fail "$(redraws) redraws after one save"
+
+# A burst of ten saves: one redraw.
+for k in $(seq 1 10); do
+  cp "$room" "$room.tmp$k"
+  mv "$room.tmp$k" "$room"
+  sleep 0.02
+done
+sleep 1
+[ "$(redraws)" -eq 2 ] || fail "$(( $(redraws) - 1 )) redraws after a burst of ten saves, not one"
+echo "ok: a burst of ten saves, one redraw"
+
+# A broken source: the last good picture stays, the message names the place.
+printf 'this line is no room row\n' >>"$room"
+sleep 0.8
+grep -q "^failure 5: .*room-03.txt:[0-9]*:[0-9]*: " "$WORK/viewer.err" || fail "no message for the broken room"
+case "$(e2e_title)" in
+  *"room-03.txt:"*) ;;
+  *) fail "the title '$(e2e_title)' does not report the broken room" ;;
+esac
+e2e_expect_image "$WORK/edited.png" room "the last good picture while the source is broken"
+kill -0 "$VIEWER_PID" 2>/dev/null || fail "view ended on a broken source"
+
+# Mended: the picture follows.
+cp "$WORK/room-03.orig" "$room.new" && mv "$room.new" "$room"
+e2e_expect_image "$WORK/room3.png" room "the mended room"
+e2e_wait_title "Vornlens — room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
+
+# F12: what replay writes for the same screen.
+e2e_key F12
+sleep 0.5
+[ -f "$CAPS/capture-001.png" ] || fail "F12 wrote no capture"
+expected_room "$WORK/mended.png" --room 3
+"$TOOL" replay --game "$WORK/packed" --keys a,1,right,right --out "$WORK/replayed.png" >/dev/null
+cmp -s "$CAPS/capture-001.png" "$WORK/replayed.png" || fail "F12's capture differs from replay's picture"
+grep -q "^captured $CAPS/capture-001.png\$" "$WORK/viewer.err" || fail "F12 did not say where it wrote"
+echo "ok: F12's capture equals replay's picture"
+
+# Tab: four colours, the same room and switches; the switches stay through a redraw.
+e2e_key 1 Tab
+e2e_wait_title "Vornlens — room 3 — 4 colours — hidden walls shown, walk-through walls shown" 5
+expected_room "$WORK/cga3.png" --room 3 --mode cga --show-hidden-walls
+e2e_expect_image "$WORK/cga3.png" room "Tab: room 3 in four colours"
+
+# Idle with --watch.
+sleep 0.5
+ticks0=$(e2e_cpu_ticks)
+sleep 3
+ticks1=$(e2e_cpu_ticks)
+echo "idle CPU of view --watch: $(( (ticks1 - ticks0) * 100 / 300 ))% of one core ($((ticks1 - ticks0)) ticks of 1/100 s in 3 s)"
+
+e2e_last_key Escape
+e2e_wait_viewer 2
+[ "$VIEWER_STATUS" -eq 0 ] || fail "Esc: status $VIEWER_STATUS"
+[ ! -s "$WORK/viewer.out" ] || fail "view printed on standard output: $(cat "$WORK/viewer.out")"
+fingerprint "$SRC" >"$WORK/after"
+diff "$WORK/before" "$WORK/after" >&2 || fail "the source folder changed"
+echo "ok: Esc ended at once; the source folder is as it was"
+
+# A game folder with an unfinished pack is refused, on the failure screen.
+touch "$WORK/packed/.vornlens-commit"
+(exec "$TOOL" view "$WORK/packed" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
+VIEWER_PID=$!
+WIN=$(timeout 20 xdotool search --sync --onlyvisible --class '^vornlens' | head -n 1) || true
+[ -n "$WIN" ] || fail "no window for the refused folder"
+sleep 0.5
+grep -q "^failure 75: .*run pack into it again" "$WORK/viewer.err" || fail "no refusal of the unfinished folder"
+e2e_last_key Return
+e2e_wait_viewer 2
+[ "$VIEWER_STATUS" -eq 75 ] || fail "status $VIEWER_STATUS for the unfinished folder, not 75"
+echo "ok: a folder with an unfinished pack is refused"
