@@ -4,7 +4,9 @@
 #     of clearing and copying one page;
 #   - in a real window under a private Xvfb: the start-up to the first picture and the key-to-present
 #     latency (both from a second build with the latency probe, BUILD_DIR-probe), the idle CPU of
-#     the title, mode-choice and room screens, and the peak memory over a walk through the rooms;
+#     the title, mode-choice and room screens and of `vornlens-tool view --watch`, the time from a
+#     stop (SIGTERM, SIGINT, a close) to the end in the middle of huge letters, and the peak memory
+#     over a walk through the rooms;
 #   - `vornlens-tool export --room all`: its peak memory, and its wall time against ImageMagick
 #     encoding the same pictures;
 #   - the web page in headless Chromium: the site's size gzipped, the first picture after
@@ -192,6 +194,65 @@ measure_idle() {
   xs_wait_viewer 10 || true
 }
 
+# `vornlens-tool view --watch` on a copy of the demo's sources, left alone on a room.
+measure_view_idle() {
+  section "idle CPU of vornlens-tool view --watch, ${IDLE_SECONDS} s"
+  rm -rf "$WORK/view-src"
+  cp -r "$ROOT/demo" "$WORK/view-src"
+  xs_start_viewer "$WORK" "$WORK/view" "$TOOL" view --watch "$WORK/view-src" || return 1
+  idle_window view_watch || return 1
+  xs_keys 100 Escape
+  xs_wait_viewer 10 || true
+}
+
+# Milliseconds from `how` (TERM, INT or close) to the end of the viewer, on a game whose letters
+# are megabytes of strokes: in the middle of reading them (before the window) or of drawing them.
+stop_ms() {
+  local how=$1 when=$2 started ended
+  if [ "$when" = window ]; then
+    xs_start_viewer "$WORK/huge" "$WORK/stop" "$VIEWER" || return 1
+  else
+    (cd "$WORK/huge" && exec "$VIEWER" >"$WORK/stop.out" 2>"$WORK/stop.err") &
+    XS_VIEWER_PID=$!
+    sleep "$when"
+  fi
+  started=$(date +%s%N)
+  case "$how" in
+    close) wmctrl -i -c "$XS_WIN" ;;
+    *) kill -s "$how" "$XS_VIEWER_PID" ;;
+  esac
+  while kill -0 "$XS_VIEWER_PID" 2>/dev/null && [ -z "$(ps -o stat= -p "$XS_VIEWER_PID" | grep Z)" ]; do
+    sleep 0.002
+  done
+  ended=$(date +%s%N)
+  wait "$XS_VIEWER_PID" 2>/dev/null || true
+  XS_VIEWER_PID=""
+  awk -v n=$((ended - started)) 'BEGIN {printf "%.1f\n", n / 1e6}'
+}
+
+measure_stop() {
+  section "the end after SIGTERM, SIGINT or a close, in the middle of reading or drawing huge letters"
+  mkdir -p "$WORK/huge"
+  cp "$GAME"/* "$WORK/huge"/
+  python3 - "$WORK/huge" <<'PY'
+import os, sys
+names = {n.lower(): n for n in os.listdir(sys.argv[1])}
+letter = "R1L1" * 500000
+with open(os.path.join(sys.argv[1], names["vorn.dat"]), "w") as f:
+    f.write(",".join([letter] * 26) + "\r\n")
+PY
+  local worst=0 value how when
+  for how in TERM INT close; do
+    for when in 0.5 window; do
+      [ "$how:$when" != close:0.5 ] || continue
+      value=$(stop_ms "$how" "$when") || return 1
+      echo "  $how while $( [ "$when" = window ] && echo drawing || echo reading): $value ms"
+      worst=$(awk -v a="$worst" -v b="$value" 'BEGIN {print (b > a) ? b : a}')
+    done
+  done
+  record stop_worst_ms "$worst"
+}
+
 peak_kb() { sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$1"; }
 
 measure_viewer_memory() {
@@ -231,6 +292,8 @@ else
       measure_latency || problem "the key latency was not measured"
     fi
     measure_idle || problem "the idle CPU was not measured"
+    measure_view_idle || problem "the idle CPU of view --watch was not measured"
+    measure_stop || problem "the end after a stop was not measured"
     measure_viewer_memory || problem "the viewer's peak memory was not measured"
   else
     problem "no X display: no window figures"
