@@ -234,13 +234,7 @@ measure_stop() {
   section "the end after SIGTERM, SIGINT or a close, in the middle of reading or drawing huge letters"
   mkdir -p "$WORK/huge"
   cp "$GAME"/* "$WORK/huge"/
-  python3 - "$WORK/huge" <<'PY'
-import os, sys
-names = {n.lower(): n for n in os.listdir(sys.argv[1])}
-letter = "R1L1" * 500000
-with open(os.path.join(sys.argv[1], names["vorn.dat"]), "w") as f:
-    f.write(",".join([letter] * 26) + "\r\n")
-PY
+  python3 "$ROOT/tests/e2e/huge_letters.py" "$WORK/huge"
   local worst=0 value how when
   for how in TERM INT close; do
     for when in 0.5 window; do

@@ -38,13 +38,7 @@ end_on_screen "a 2" TERM
 HUGE="$WORK/huge"
 mkdir -p "$HUGE"
 cp "$GAME"/* "$HUGE"/
-python3 - "$HUGE" <<'PY'
-import os, sys
-names = {n.lower(): n for n in os.listdir(sys.argv[1])}
-letter = "R1L1" * 500000
-with open(os.path.join(sys.argv[1], names["vorn.dat"]), "w") as f:
-    f.write(",".join([letter] * 26) + "\r\n")
-PY
+python3 "$E2E_DIR/huge_letters.py" "$HUGE"
 
 # $1: seconds to wait first ("window": until the window shows); $2: close, INT or TERM.
 end_huge() {
@@ -73,12 +67,7 @@ end_huge window close
 end_huge window TERM
 
 # A close on the held exit screen ends it at once too.
-e2e_start_viewer "$GAME"
-sleep 0.3
-e2e_key a
-e2e_wait_title "Vornlens — choose colours" 5
-e2e_key Escape
-e2e_wait_title "Vornlens — exit" 5
+e2e_reach_exit_screen "$GAME"
 started=$(date +%s%N)
 e2e_close_window
 e2e_wait_viewer 10

@@ -23,12 +23,7 @@ e2e_wait_viewer 2
 e2e_check_exit_screen "a, 2, Esc, then a key"
 
 # Left alone, the exit screen goes by itself after five seconds.
-e2e_start_viewer "$GAME"
-sleep 0.3
-e2e_key a
-e2e_wait_title "Vornlens — choose colours" 5
-e2e_key Escape
-e2e_wait_title "Vornlens — exit" 5
+e2e_reach_exit_screen "$GAME"
 started=$(date +%s%N)
 e2e_wait_viewer 10
 held=$((($(date +%s%N) - started) / 1000000))

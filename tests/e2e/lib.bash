@@ -176,21 +176,22 @@ e2e_expect_image() {
 # Compares the window with the replay of the same keys ($1, comma-separated; "" for none), allowing
 # the moving pixels of screen $2 (title, choice, room). The window may lag behind the keys a moment.
 e2e_expect_picture() {
-  local keys=$1 screen=$2 expected="$WORK/expected.png" shot="$WORK/shot.ppm" try
+  local keys=$1 screen=$2 expected="$WORK/expected.png"
   local args=(replay --game "$GAME" --format png --out "$expected")
   [ -z "$keys" ] || args+=(--keys "$keys")
   rm -f "$expected"
   # A run that ends on the failure screen writes its picture and ends with the failure's code.
   "$TOOL" "${args[@]}" >/dev/null 2>&1 || [ -s "$expected" ] || fail "replay of '$keys' failed"
-  for try in $(seq 1 20); do
-    e2e_screenshot "$shot"
-    if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" >"$WORK/compare.log"; then
-      echo "ok: picture after '${keys}' ($(cat "$WORK/compare.log"))"
-      return 0
-    fi
-    sleep 0.15
-  done
-  cat "$WORK/compare.log" >&2
-  cp "$shot" "/tmp/vornlens-e2e-failed-shot.ppm" 2>/dev/null || true
-  fail "the window does not show the picture of '${keys}' (last screenshot: /tmp/vornlens-e2e-failed-shot.ppm)"
+  e2e_expect_image "$expected" "$screen" "picture after '${keys}'"
+}
+
+# Starts the viewer in directory $1 and walks it to the held exit screen (a key, then Esc on the
+# colour choice).
+e2e_reach_exit_screen() {
+  e2e_start_viewer "$1"
+  sleep 0.3
+  e2e_key a
+  e2e_wait_title "Vornlens — choose colours" 5
+  e2e_key Escape
+  e2e_wait_title "Vornlens — exit" 5
 }
