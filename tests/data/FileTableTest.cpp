@@ -320,3 +320,48 @@ TEST_F(FileTableTest, EmptyTextFileIsAtItsEnd) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A front end that holds a game in memory supplies its files through openData; the names it does
+// not hold come from the folder as before.
+TEST_F(FileTableTest, FilesSuppliedByTheFrontEndComeFirst) {
+  test::WriteBytes(dir / "held.bin", kRoomBytes);
+  std::vector<std::uint8_t> onDisk = kRoomBytes;
+  onDisk[7] = 0x99;
+  test::WriteBytes(dir / "VORN.ROO", onDisk);
+  test::WriteBytes(dir / "VORN.TIT", onDisk);
+  std::vector<std::string> asked;
+  files.openData = [&](std::string_view name) {
+    asked.emplace_back(name);
+    return name == "VORN.ROO" ? ::open((dir / "held.bin").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  };
+  OpenPositionFile(files, "VORN.ROO", 1);
+  EXPECT_EQ(ReadWordAt(files, 1, 8), 0x1234) << "the supplied file, not the folder's";
+  OpenPositionFile(files, "VORN.TIT", 2);
+  EXPECT_EQ(ReadWordAt(files, 2, 8), 0x1299) << "a name the front end does not hold comes from the folder";
+  EXPECT_EQ(asked, (std::vector<std::string>{"VORN.ROO", "VORN.TIT"}));
+  CloseAllFiles(files);
+}
+
+// Reading a text file of any length gives the front end a look at every block, so that it can end
+// the program in the middle of it.
+TEST_F(FileTableTest, TextReadingLooksForAnInterruptAtEveryBlock) {
+  const std::string text(10 * 4096 + 5, 'x');
+  test::WriteBytes(dir / "vorn.dat", std::vector<std::uint8_t>(text.begin(), text.end()));
+  int looks = 0;
+  files.interruptCheck = [&looks] { ++looks; };
+  OpenTextFile(files, "vorn.dat", 2);
+  std::size_t read = 0;
+  while (PeekTextByte(files, 2)) {
+    SkipTextByte(files, 2);
+    ++read;
+  }
+  EXPECT_EQ(read, text.size());
+  EXPECT_EQ(looks, 12) << "one look before each of the 11 blocks read and the read that finds the end";
+  CloseAllFiles(files);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -381,3 +381,31 @@ INSTANTIATE_TEST_SUITE_P(FillRegion, MazeFills, testing::ValuesIn(kMazeCases),
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A stroke string of any length (a glyph file's letters have none) gives the front end a look
+// every 4096 commands, so that a close or a stop ends the program in the middle of drawing it.
+TEST(DrawStrokes, LooksForAnInterruptEveryFewThousandCommands) {
+  struct Case {
+    int commands;
+    int looks;
+  };
+  // A look comes before every 4096th command read, the string's end counted.
+  for (const Case c : {Case{10, 0}, Case{4094, 0}, Case{4095, 1}, Case{3 * 4096 + 7, 3}}) {
+    SCOPED_TRACE(c.commands);
+    auto surface = std::make_unique<Surface>();
+    SetDisplayMode(*surface, DisplayMode::Cga4);
+    int looks = 0;
+    surface->hooks.interruptCheck = [&looks] { ++looks; };
+    StrokeState state;
+    std::string strokes;
+    for (int k = 0; k < c.commands; ++k) strokes += k % 2 == 0 ? "R1" : "L1";
+    DrawStrokes(*surface, state, strokes);
+    EXPECT_EQ(looks, c.looks);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
