@@ -154,7 +154,7 @@ int RunCommands(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   replayCommand->add_option("--keys", replay.keys,
                             "Comma-separated keys, one per keyboard poll: a character, esc, enter, space, tab, "
-                            "backspace, up, down, left, right, home, end, pgup, pgdn, ins, del, f1 ... f10; "
+                            "backspace, up, down, left, right, home, end, pgup, pgdn, ins, del, f1 ... f10, f12; "
                             "KEY*N queues N at once; wait:S lets S seconds pass");
   Words replayWords;
   AddFormat(replayCommand, replayWords);

@@ -67,7 +67,7 @@ struct ViewOptions {
   std::filesystem::path captures = "captures";
 };
 // Runs the window until Esc or a close and ends the process with the status (it does not return).
-[[noreturn]] int RunView(const ViewOptions& options);
+[[noreturn]] void RunView(const ViewOptions& options);
 
 struct UnpackOptions {
   std::filesystem::path game;

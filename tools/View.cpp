@@ -272,7 +272,7 @@ class View {
 
 }  // namespace
 
-int RunView(const ViewOptions& options) {
+void RunView(const ViewOptions& options) {
   const std::uint64_t start = SDL_GetPerformanceCounter();
   const SdlSession sdl;
   const auto surface = std::make_unique<Surface>();
