@@ -52,8 +52,10 @@ kill -CONT "$VIEWER_PID"
 e2e_expect_picture "a,1,right,right" room
 echo "ok: six presses behind a busy viewer stepped one room"
 
-# Held while the viewer runs: each press or repeat that arrives after the redraw steps once.
-hold_right 1.5
+# Held while the viewer runs: each press or repeat that arrives after the redraw steps once. A
+# second at the X server's default repeat (after 660 ms, 25 a second) gives about ten presses, well
+# short of the 25 steps that would bring the viewer back to the room it started from.
+hold_right 1
 delivered=99
 [ -z "$XEV" ] || delivered=$(presses_delivered "$WORK/xev.log")
 keys="a,1,right,right"
@@ -68,7 +70,7 @@ for steps in $(seq 1 24); do
   fi
 done
 [ -n "$moved" ] || fail "the held key left the viewer in no room reachable by 1 ... 24 steps"
-echo "held 1.5 s while running: moved $moved rooms, $delivered presses delivered"
+echo "held 1 s while running: moved $moved rooms, $delivered presses delivered"
 [ "$moved" -le "$delivered" ] || fail "moved $moved rooms on $delivered presses"
 
 e2e_last_key Escape
