@@ -9,8 +9,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,17 +25,6 @@ constexpr std::array<const char*, 6> kExtraNames{"kept.txt", "title.png", "tiles
                                                  "tiles/cga/record-00.png", "tiles/ega/record-20.txt",
                                                  "rooms/room-01.txt"};
 
-std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The demo's sources by relative name.
 std::map<std::string, std::vector<std::uint8_t>> DemoSources() {
   std::map<std::string, std::vector<std::uint8_t>> files;
@@ -45,28 +32,16 @@ std::map<std::string, std::vector<std::uint8_t>> DemoSources() {
   for (const auto& entry : fs::recursive_directory_iterator(demo)) {
     if (!entry.is_regular_file()) continue;
     const std::string name = fs::relative(entry.path(), demo).string();
-    if (name.ends_with(".txt")) files[name] = ReadAll(entry.path());
+    if (name.ends_with(".txt")) files[name] = vorn::fuzz::ReadAll(entry.path());
   }
   return files;
-}
-
-int Quietly(const std::function<int()>& run) {
-  std::streambuf* out = std::cout.rdbuf(nullptr);
-  int status = 0;
-  try {
-    status = run();
-  } catch (const vorn::Failure& failure) {
-    vorn::fuzz::CheckFailure(failure);
-    status = failure.code();
-  }
-  std::cout.rdbuf(out);
-  return status;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorn;
+  using fuzz::Quietly;
   static const auto demo = DemoSources();
   static const fs::path scratch = [] {
     const fs::path path = fs::temp_directory_path() / ("vornlens-fuzz-pack-" + std::to_string(::getpid()));
@@ -109,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
   }
-  for (const auto& [name, bytes] : sources) WriteAll(scratch / "src" / name, bytes);
+  for (const auto& [name, bytes] : sources) fuzz::WriteAll(scratch / "src" / name, bytes);
 
   const int packed = Quietly([&] { return RunPack({scratch / "src", scratch / "game"}); });
   if (packed != 0) return 0;
@@ -118,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int repacked = Quietly([&] { return RunPack({scratch / "unpacked", scratch / "again"}); });
   if (repacked != 0) fuzz::Violated("pack refuses what unpack made of its own game");
   for (const char* name : {"VORN.ROO", "VORN.EGA", "VORN.CGA", "VORN.TIT", "vorn.dat"}) {
-    if (ReadAll(scratch / "game" / name) != ReadAll(scratch / "again" / name)) {
+    if (fuzz::ReadAll(scratch / "game" / name) != fuzz::ReadAll(scratch / "again" / name)) {
       fuzz::Violated("unpack and pack again change a game file");
     }
   }

@@ -1,4 +1,5 @@
-// A scratch folder of the tool harnesses: the demo's sources ("src") and the game packed from them
+// What the tool harnesses share: whole-file reads and writes, a subcommand run with its output
+// dropped, and a scratch folder with the demo's sources ("src") and the game packed from them
 // ("game"), put back as they were whenever a run changed them, and removed at the end.
 #pragma once
 
@@ -6,12 +7,47 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "FuzzSupport.h"
 #include "tools/Commands.h"
 
 namespace vorn::fuzz {
+
+inline std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Makes the folders on the way.
+inline void WriteAll(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The status of a subcommand run with its output dropped; a Failure that escapes must carry a code
+// of the table, and gives that code.
+inline int Quietly(const std::function<int()>& run) {
+  std::streambuf* out = std::cout.rdbuf(nullptr);
+  std::streambuf* errors = std::cerr.rdbuf(nullptr);
+  int status = 0;
+  try {
+    status = run();
+  } catch (const Failure& failure) {
+    CheckFailure(failure);
+    status = failure.code();
+  }
+  std::cout.rdbuf(out);
+  std::cerr.rdbuf(errors);
+  return status;
+}
 
 class ToolScratch {
  public:

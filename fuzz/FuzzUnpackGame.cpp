@@ -6,14 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "tools/Commands.h"
+#include "FuzzScratch.h"
 
 namespace {
 
@@ -21,36 +17,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kGameFiles[] = {"VORN.ROO", "VORN.EGA", "VORN.CGA", "VORN.TIT", "vorn.dat"};
 
-void WriteAll(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The status of a run, with its output dropped; a Failure that escapes is a code of the table.
-int Quietly(const std::function<int()>& run) {
-  std::streambuf* out = std::cout.rdbuf(nullptr);
-  std::streambuf* errors = std::cerr.rdbuf(nullptr);
-  int status = 0;
-  try {
-    status = run();
-  } catch (const vorn::Failure& failure) {
-    vorn::fuzz::CheckFailure(failure);
-    status = failure.code();
-  }
-  std::cout.rdbuf(out);
-  std::cerr.rdbuf(errors);
-  return status;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorn;
+  using fuzz::Quietly;
+  using fuzz::ReadAll;
+  using fuzz::WriteAll;
   static const fs::path scratch = fs::temp_directory_path() / ("vornlens-fuzz-unpack-" + std::to_string(::getpid()));
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
