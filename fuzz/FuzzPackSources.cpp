@@ -43,11 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vorn;
   using fuzz::Quietly;
   static const auto demo = DemoSources();
-  static const fs::path scratch = [] {
-    const fs::path path = fs::temp_directory_path() / ("vornlens-fuzz-pack-" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    return path;
-  }();
+  static const fuzz::ScratchFolder folder("vornlens-fuzz-pack");
+  const fs::path& scratch = folder.path();
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
 

@@ -32,6 +32,24 @@ inline void WriteAll(const std::filesystem::path& path, std::span<const std::uin
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A folder of its own under the temporary folder, named for the harness and the process, removed
+// when the process ends.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& stem)
+      : path_(std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(::getpid()))) {}
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // The status of a subcommand run with its output dropped; a Failure that escapes must carry a code
 // of the table, and gives that code.
 inline int Quietly(const std::function<int()>& run) {

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using fuzz::Quietly;
   using fuzz::ReadAll;
   using fuzz::WriteAll;
-  static const fs::path scratch = fs::temp_directory_path() / ("vornlens-fuzz-unpack-" + std::to_string(::getpid()));
+  static const fuzz::ScratchFolder folder("vornlens-fuzz-unpack");
+  const fs::path& scratch = folder.path();
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   fs::create_directories(scratch / "game");
