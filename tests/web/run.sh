@@ -12,4 +12,4 @@ if [ ! -f "$build/web/site/index.html" ] || [ ! -d "$build/web-node/node_modules
 fi
 export NODE_PATH="$build/web-node/node_modules"
 export VORN_WEB_SITE="$build/web/site" VORN_TOOL="$build/vornlens-tool" VORN_DEMO_GAME="$build/demo-game"
-exec node --test --test-reporter=spec "$2"
+exec node --test --test-reporter=tap "$2"
