@@ -226,14 +226,14 @@ class View {
       try {
         CaptureScreen(viewer.surface, options_.captures);
       } catch (const Failure& failure) {
-        std::cerr << "failure " << failure.code() << ": " << failure.what() << "\n";
+        ReportFailure(failure);
       }
     }
     return RoomLoopStep::KeepWaiting;
   }
 
   void Report(const Failure& failure, const std::string& title) {
-    std::cerr << "failure " << failure.code() << ": " << failure.what() << "\n";
+    ReportFailure(failure);
     platform_.SetTitle(title);
   }
 
