@@ -244,6 +244,13 @@ CommitSeam& TestCommitSeam() {
   return seam;
 }
 
+void RefuseUnfinishedPack(const fs::path& gameFolder) {
+  if (HasUnfinishedCommit(gameFolder)) {
+    Fail(kPathFileAccess, gameFolder.string() + ": a pack into this folder was cut short and it may hold old and new "
+                          "game files; run pack into it again");
+  }
+}
+
 void CommitFiles(const fs::path& directory, std::span<const CommitFile> files) {
   const Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd < 0) FailAt(directory, "cannot open the folder", errno);

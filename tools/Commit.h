@@ -39,6 +39,10 @@ inline constexpr double kCommitLockWaitSeconds = 10;
 
 void CommitFiles(const std::filesystem::path& directory, std::span<const CommitFile> files);
 
+// For readers of a game folder: fails with 75, asking for pack to be run again, when the folder
+// holds the journal of a commit that was cut short (data/CommitJournal.h).
+void RefuseUnfinishedPack(const std::filesystem::path& gameFolder);
+
 // For tests: make the k-th rename of a commit (1-based; 0 none) fail as an I/O error, call a hook
 // after every step of parts 5 to 7 (a test ends the process there to stand for a kill), or wait less
 // for the lock.

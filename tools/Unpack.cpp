@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "data/CommitJournal.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
+#include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/GameContents.h"
 #include "tools/SourceFormats.h"
@@ -107,10 +107,7 @@ void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::ve
 
 int RunUnpack(const UnpackOptions& options) {
   const fs::path& out = options.out;
-  if (HasUnfinishedCommit(options.game)) {
-    Fail(kPathFileAccess, options.game.string() + ": a pack into this folder was cut short and it may hold old and new "
-                          "game files; run pack into it again");
-  }
+  RefuseUnfinishedPack(options.game);
   if (EntryExists(out)) {
     if (!ListFolder(out).empty()) Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
   }

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "data/CommitJournal.h"
 #include "display/Failure.h"
 #include "display/Keys.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -24,6 +23,7 @@
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/WindowTitle.h"
 #include "tools/Commands.h"
+#include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/FolderWatch.h"
 #include "tools/ImageFile.h"
@@ -63,10 +63,7 @@ std::shared_ptr<const ViewGame> ReadGame(const fs::path& folder) {
   if (fs::is_directory(folder / "rooms", error)) {
     return std::make_shared<const ViewGame>(ViewGame{folder, BuildGameFromSource(folder)});
   }
-  if (HasUnfinishedCommit(folder)) {
-    Fail(kPathFileAccess, folder.string() + ": a pack into this folder was cut short and it may hold old and new "
-                          "game files; run pack into it again");
-  }
+  RefuseUnfinishedPack(folder);
   return std::make_shared<const ViewGame>(ViewGame{folder, {}});
 }
 
