@@ -1,9 +1,6 @@
 #include "tools/ImageFile.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -30,15 +27,9 @@ constexpr std::array<std::uint8_t, 2> kPgmSignature{'P', '5'};
 
 std::string SystemMessage(int error) { return std::generic_category().message(error); }
 
-bool IsDirectory(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
+// The file itself was read by ReadFileBytes; what fails here is reading its bytes from memory.
 [[noreturn]] void FailRead(const fs::path& path, int error) {
-  int code = FailureCodeForErrno(error);
-  if (error == ENOENT && !IsDirectory(path.parent_path())) code = kPathNotFound;
-  Fail(code, path.string() + ": cannot read: " + SystemMessage(error));
+  Fail(FailureCodeForErrno(error), path.string() + ": cannot read: " + SystemMessage(error));
 }
 
 [[noreturn]] void FailFormat(const fs::path& path, const std::string& what) {
