@@ -243,12 +243,8 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
   file.Commit();
 }
 
-void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  WriteFileAtomically(path, bytes);
-}
-
 void WriteFileText(const std::filesystem::path& path, std::string_view text) {
-  WriteFileBytes(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  WriteFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace vorn

@@ -79,8 +79,9 @@ class PendingFile {
 // interrupted run leaves nothing half-written behind.
 void RemoveTemporariesOnInterrupt();
 
+// A whole file written through a PendingFile and committed: the old file or the new one, never
+// part of either, stands under `path`.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void WriteFileText(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace vorn
