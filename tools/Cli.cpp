@@ -240,17 +240,14 @@ int RunCommands(int argc, char** argv) {
     std::cerr << "vornlens-tool: " << OneShortLine(e.what()) << "\n";
     return 2;
   }
-  if (exportCommand->parsed() && exportOptions.room == "all" && exportOptions.out == kStandardStream) {
-    std::cerr << "vornlens-tool: export: --out - writes one picture; --room all needs a directory\n";
-    return 2;
-  }
-
   exportOptions.tallPixels = exportAspect == "4:3";
   if (exportCommand->parsed()) {
     // 4:3 in whole pixels: 5 columns to 6 rows, so the scale is a multiple of 5.
     if (exportOptions.tallPixels && exportCommand->count("--scale") == 0) exportOptions.scale = 5;
     std::string problem;
-    if (exportOptions.tallPixels && exportWords.format == "pgm") {
+    if (exportOptions.room == "all" && exportOptions.out == kStandardStream) {
+      problem = "--out - writes one picture; --room all needs a directory";
+    } else if (exportOptions.tallPixels && exportWords.format == "pgm") {
       problem = "--aspect 4:3 writes PNG only";
     } else if (exportOptions.tallPixels && exportOptions.scale % 5 != 0) {
       problem = "--scale " + std::to_string(exportOptions.scale) +
