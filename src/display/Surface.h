@@ -37,6 +37,7 @@ struct Pen {
   std::int16_t x = 160;
   std::int16_t y = 100;
   std::uint8_t colour = 0;  // always within the mode's range
+  friend bool operator==(const Pen&, const Pen&) = default;
 };
 
 struct SurfaceHooks {

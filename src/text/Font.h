@@ -18,6 +18,7 @@ struct GlyphTable {
   // False when no glyph file was read (a tool run without a game): letters, and the digit 5 that
   // borrows the letter s, then have no glyph instead of an empty one.
   bool hasLetters = true;
+  friend bool operator==(const GlyphTable&, const GlyphTable&) = default;
 };
 
 // The glyph of a character (A to Z looked up as a to z); nullopt for q, z, the blank and every

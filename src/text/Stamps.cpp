@@ -36,8 +36,6 @@ void PrepareScratch(Surface& scratch, const Surface& like, const Pen& pen, std::
   std::memset(bytes.data(), fill, bytes.size());
 }
 
-bool SamePen(const Pen& a, const Pen& b) { return a.x == b.x && a.y == b.y && a.colour == b.colour; }
-
 // True when some byte of the block is touched: a bit that agrees on the two scratch pages. A
 // fixed-length loop the compiler turns into a few vector operations.
 constexpr std::size_t kScanBlock = 64;
@@ -132,7 +130,7 @@ void RecordStamp(StampCache& cache, const Surface& surface, const Pen& pen, cons
   draw(scratch.set, onSet);
   // A drawing that only sets pixels ends the same way on both pages; when they differ it was not
   // one, and nothing is kept.
-  if (!SamePen(scratch.clear.pen, scratch.set.pen) || onClear.scale != onSet.scale) return;
+  if (scratch.clear.pen != scratch.set.pen || onClear.scale != onSet.scale) return;
 
   KeyedStamp kept{std::string(text), strokes.scale, {}};
   CollectRuns(PageBytes(scratch.clear), PageBytes(scratch.set), kept.stamp);

@@ -145,15 +145,11 @@ bool IsStampablePart(const Viewer& viewer, const PanelPart& part) {
   return true;
 }
 
-bool SameGlyphs(const GlyphTable& a, const GlyphTable& b) {
-  return a.hasLetters == b.hasLetters && a.letters == b.letters;
-}
-
 }  // namespace
 
 void DrawRoomPanel(Viewer& viewer) {
   PanelCache& cache = viewer.panelCache;
-  if (cache.colours != viewer.colours || !SameGlyphs(cache.glyphs, viewer.glyphs)) {
+  if (cache.colours != viewer.colours || cache.glyphs != viewer.glyphs) {
     ClearStamps(cache.stamps);
     cache.colours = viewer.colours;
     cache.glyphs = viewer.glyphs;
