@@ -15,7 +15,6 @@ std::span<std::uint8_t> PageBytes(Surface& surface) {
 // Touched bytes closer than this share a run: blending a few untouched bytes (mask 0) costs less
 // than starting another run.
 constexpr std::uint32_t kRunGap = 16;
-static_assert(kScreenPixels % 64 == 0 && kCgaMemorySize % 64 == 0);
 
 // Stamps hold for one mode and drawing page.
 void FollowMode(StampCache& cache, const Surface& surface) {
@@ -36,30 +35,32 @@ void PrepareScratch(Surface& scratch, const Surface& like, const Pen& pen, std::
   std::memset(bytes.data(), fill, bytes.size());
 }
 
+// The scratch pages are compared a block at a time; both page sizes (64000 and 16384) are whole
+// blocks.
+constexpr std::size_t kScanBlock = 64;
+static_assert(kScreenPixels % kScanBlock == 0 && kCgaMemorySize % kScanBlock == 0);
+
 // True when some byte of the block is touched: a bit that agrees on the two scratch pages. A
 // fixed-length loop the compiler turns into a few vector operations.
-constexpr std::size_t kScanBlock = 64;
 bool BlockTouched(const std::uint8_t* clear, const std::uint8_t* set) {
   std::uint8_t agree = 0;
   for (std::size_t i = 0; i < kScanBlock; ++i) agree |= static_cast<std::uint8_t>(~(clear[i] ^ set[i]));
   return agree != 0;
 }
 
-// The bytes where the two scratch pages agree, as runs of masks and values.
+// The bytes where the two scratch pages agree, as runs of masks and values, appended to the
+// stamp's empty arrays.
 void CollectRuns(std::span<const std::uint8_t> clear, std::span<const std::uint8_t> set, Stamp& stamp) {
   const std::size_t size = clear.size();
-  bool open = false;
-  std::uint32_t end = 0;  // one past the last touched byte of the open run
+  std::uint32_t end = 0;  // one past the last touched byte of the last run
   for (std::size_t block = 0; block < size; block += kScanBlock) {
-    // Both page sizes (64000 and 16384) are whole blocks.
     if (!BlockTouched(clear.data() + block, set.data() + block)) continue;
     for (std::size_t i = block; i < block + kScanBlock; ++i) {
       const auto mask = static_cast<std::uint8_t>(~(clear[i] ^ set[i]));
       if (mask == 0) continue;
       const auto at = static_cast<std::uint32_t>(i);
-      if (!open || at - end > kRunGap) {
+      if (stamp.runs.empty() || at - end > kRunGap) {
         stamp.runs.push_back({at, 0, static_cast<std::uint32_t>(stamp.masks.size())});
-        open = true;
         end = at;
       }
       for (; end < at; ++end) {  // the untouched bytes between, blended as they are
