@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "display/AsciiCase.h"
 #include "display/Failure.h"
 
 namespace vorn {
@@ -53,14 +54,6 @@ bool IsDirectory(const fs::path& path) {
 
 [[noreturn]] void FailRead(const OpenFile& file, int error) {
   Fail(FailureCodeForErrno(error), file.path().string() + ": cannot read: " + SystemMessage(error));
-}
-
-unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(static_cast<unsigned char>(x)) == LowerAscii(static_cast<unsigned char>(y));
-         });
 }
 
 // Opens a data file read-only. Never creates: a missing file is 53, never an empty new one.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "display/AsciiCase.h"
 #include "display/Failure.h"
 
 namespace vorn {
@@ -17,16 +18,6 @@ constexpr bool TableInKeyOrder() {
 }
 static_assert(TableInKeyOrder());
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace detail {
@@ -35,7 +26,7 @@ void FailUnknownKey(Key key) { Fail(kBadRequest, "no key " + std::to_string(stat
 
 std::optional<Key> FindKeyNamed(std::string_view name) {
   for (const KeyEntry& entry : KeyTable) {
-    if (EqualIgnoringCase(name, entry.name)) return entry.key;
+    if (EqualIgnoringAsciiCase(name, entry.name)) return entry.key;
   }
   return std::nullopt;
 }

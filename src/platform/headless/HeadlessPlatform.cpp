@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "display/AsciiCase.h"
 #include "display/Failure.h"
 #include "display/Keys.h"
 
@@ -15,15 +16,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kWaitPrefix = "wait:"sv;
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -48,7 +40,7 @@ bool ParseWhole(std::string_view text, Number& value) {
 // One entry; an empty result means the entry is fine, else it says what is wrong with it.
 std::string ParseEntry(std::string_view entry, ScriptStep& step) {
   if (entry.empty()) return "is empty";
-  if (entry.size() >= kWaitPrefix.size() && EqualIgnoringCase(entry.substr(0, kWaitPrefix.size()), kWaitPrefix)) {
+  if (entry.size() >= kWaitPrefix.size() && EqualIgnoringAsciiCase(entry.substr(0, kWaitPrefix.size()), kWaitPrefix)) {
     double seconds = 0;
     if (!ParseWhole(entry.substr(kWaitPrefix.size()), seconds) || !(seconds >= 0 && seconds <= kMaxWaitSeconds)) {
       return "needs a number of seconds from 0 to 86400";
