@@ -12,8 +12,9 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
   // One keystroke, never blocking for long: "" when none is waiting, else its key text (one byte
-  // for a key with a character code, a zero byte and the scan code for an extended key; Keys.h). A platform may wait a few
-  // milliseconds for input when the queue is empty, and presents the shown page if it changed.
+  // for a key with a character code, a zero byte and the scan code for an extended key; Keys.h).
+  // A platform may wait a few milliseconds for input when the queue is empty, and presents the
+  // shown page if it changed.
   virtual std::string PollKey() = 0;
   // Drops every keystroke queued and not yet read.
   virtual void FlushKeyboard() = 0;

@@ -15,7 +15,6 @@
 namespace vorn {
 
 struct Viewer;
-class Failure;
 
 // Called after every pass of the room loop, once the room is on view, with the viewer as it shows
 // it (state, colours, surface). For tests and probes; the flow works the same without it.

@@ -90,7 +90,8 @@ bool ParseKeyScript(const std::string& list, std::vector<ScriptStep>& steps, std
         return false;
       }
       if (waited > kMaxScriptWaitSeconds) {
-        error = "key entry " + std::to_string(number) + " waits past " + std::to_string(static_cast<long>(kMaxScriptWaitSeconds)) +
+        error = "key entry " + std::to_string(number) + " waits past " +
+                std::to_string(static_cast<long>(kMaxScriptWaitSeconds)) +
                 " seconds in all; a script waits at most one hour";
         return false;
       }

@@ -33,7 +33,6 @@ std::string KeyTextOfBrowserKey(std::string_view key, bool ctrlOrMeta) {
     if (key == named.name) return std::string(KeyText(named.key));
   }
   // Any other key is named by the character it types, or by a name longer than one character
-  // ("Shift", "F11", "Dead"), which types none.
   // ("Shift", "F11", "Dead"), which types none: one character is one lead byte and its UTF-8
   // continuation bytes.
   for (std::size_t i = 1; i < key.size(); ++i) {

@@ -107,7 +107,8 @@ void WebPlatform::Present() {
   }
   // Many writes leave the picture as it was (the title prompt is drawn again in its colours on
   // every pass): only a picture that differs goes to the page.
-  if (presentedAny_ && surface_.mode == presentedMode_ && std::equal(colours.begin(), colours.end(), presented_.begin(), presented_.end())) {
+  if (presentedAny_ && surface_.mode == presentedMode_ &&
+      std::equal(colours.begin(), colours.end(), presented_.begin(), presented_.end())) {
     return;
   }
   presentedAny_ = true;
