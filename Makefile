@@ -22,9 +22,9 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Quiet: the output goes to $(BUILD)/configure.log and $(BUILD)/build.log and is shown only when
-# something fails. Only
-# the viewer and the demo game are built, and CMake configures only the first time (the build
-# configures again by itself when a CMake file changed), so a start with nothing changed is quick.
+# something fails. Only the viewer and the demo game are built, and CMake configures only the first
+# time (the build configures again by itself when a CMake file changed), so a start with nothing
+# changed is quick.
 run: setup
 	@mkdir -p $(BUILD)
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >$(BUILD)/configure.log 2>&1 \
