@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/AsciiCase.h"
 #include "display/Failure.h"
 #include "display/Keys.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -47,15 +48,6 @@ struct ViewGame {
   fs::path folder;
   std::vector<CommitFile> files;  // empty for a game folder
 };
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // A folder holding rooms/ is a source folder (what unpack writes); any other is a game folder.
 std::shared_ptr<const ViewGame> ReadGame(const fs::path& folder) {
@@ -91,7 +83,7 @@ void AttachGame(FileTable& files, const std::shared_ptr<const ViewGame>& game) {
   if (game->files.empty()) return;
   files.openData = [game](std::string_view name) {
     for (const CommitFile& file : game->files) {
-      if (SameNameIgnoringCase(file.name, name)) return MemoryFile(file);
+      if (EqualIgnoringAsciiCase(file.name, name)) return MemoryFile(file);
     }
     return -1;
   };
