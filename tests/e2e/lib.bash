@@ -76,12 +76,16 @@ e2e_game_dir() {
 
 # The window is found by its class: xdotool cannot match a title that is not Latin-1 (ours hold a
 # dash), though it reads it.
-# Starts the viewer in directory $1 and waits for its window; sets VIEWER_PID and WIN.
+# Starts the viewer in directory $1 and waits for its window; sets VIEWER_PID and WIN. A command
+# after the directory runs instead of the viewer (vornlens-tool view ...).
 e2e_start_viewer() {
-  (cd "$1" && exec "$VIEWER" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
+  local dir=$1
+  shift
+  [ $# -gt 0 ] || set -- "$VIEWER"
+  (cd "$dir" && exec "$@" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
   VIEWER_PID=$!
   WIN=$(timeout 20 xdotool search --sync --onlyvisible --class '^vornlens' | head -n 1) || true
-  [ -n "$WIN" ] || fail "no window of vornlens appeared"
+  [ -n "$WIN" ] || fail "no window of $(basename "$1") appeared"
   xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
 }
 

@@ -24,11 +24,7 @@ expected_room() {
 }
 redraws() { grep -c '^redrawn: ' "$WORK/viewer.err" || true; }
 
-(exec "$TOOL" view --watch --room 3 --captures "$CAPS" "$SRC" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
-VIEWER_PID=$!
-WIN=$(timeout 20 xdotool search --sync --onlyvisible --class '^vornlens' | head -n 1) || true
-[ -n "$WIN" ] || fail "no window of vornlens-tool view appeared"
-xdotool windowactivate --sync "$WIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$WIN"
+e2e_start_viewer "$WORK" "$TOOL" view --watch --room 3 --captures "$CAPS" "$SRC"
 e2e_wait_title "Vornlens — room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
 expected_room "$WORK/room3.png" --room 3
 e2e_expect_image "$WORK/room3.png" room "the first picture, export's room 3"
@@ -111,10 +107,7 @@ echo "ok: Esc ended at once; the source folder is as it was"
 
 # A game folder with an unfinished pack is refused, on the failure screen.
 touch "$WORK/packed/.vornlens-commit"
-(exec "$TOOL" view "$WORK/packed" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
-VIEWER_PID=$!
-WIN=$(timeout 20 xdotool search --sync --onlyvisible --class '^vornlens' | head -n 1) || true
-[ -n "$WIN" ] || fail "no window for the refused folder"
+e2e_start_viewer "$WORK" "$TOOL" view "$WORK/packed"
 sleep 0.5
 grep -q "^failure 75: .*run pack into it again" "$WORK/viewer.err" || fail "no refusal of the unfinished folder"
 e2e_last_key Return
