@@ -95,9 +95,10 @@ choice and the 25 rooms with their tiles, markers and switches, in a
 window that keeps the 4:3 aspect of the monitors of the time.
 .
 The package also holds vornlens-tool, which replays the viewer without a
-window, exports rooms as PNG or PGM pictures, draws stroke strings, and
-packs and unpacks the game's five data files, and a demo game of the
-project's own that the menu entry opens.")
+window, exports rooms as PNG or PGM pictures, draws stroke strings, packs
+and unpacks the game's five data files, and shows a folder in the viewer's
+window straight on a room, following a room set as it is edited; and a demo
+game of the project's own that the menu entry opens.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VORN_WEB_ADDRESS})
