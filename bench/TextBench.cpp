@@ -74,9 +74,9 @@ void BM_TitlePromptPass(benchmark::State& state) {
     for (int j = 0; j <= static_cast<int>(prompt.size()); j += 3) {
       for (int i = 1; i <= 3; ++i) {
         const int p = j + i;
-        const std::string_view text =
-            p <= static_cast<int>(prompt.size()) ? std::string_view(prompt).substr(static_cast<std::size_t>(p - 1), 1)
-                                                 : std::string_view();
+        const std::string_view text = p <= static_cast<int>(prompt.size())
+                                          ? std::string_view(prompt).substr(static_cast<std::size_t>(p - 1), 1)
+                                          : std::string_view();
         DrawText(*bench.surface, bench.state, bench.glyphs, 6 * p + 72, 105, text, i);
       }
     }

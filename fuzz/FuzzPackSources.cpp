@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Files the demo does not have but pack reads when they are there.
-constexpr std::array<const char*, 6> kExtraNames{"kept.txt", "title.png", "tiles/ega/record-67.txt",
-                                                 "tiles/cga/record-00.png", "tiles/ega/record-20.txt",
-                                                 "rooms/room-01.txt"};
+constexpr std::array<const char*, 6> kExtraNames{
+    "kept.txt",         "title.png", "tiles/ega/record-67.txt", "tiles/cga/record-00.png", "tiles/ega/record-20.txt",
+    "rooms/room-01.txt"};
 
 // The demo's sources by relative name.
 std::map<std::string, std::vector<std::uint8_t>> DemoSources() {

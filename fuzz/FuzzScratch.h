@@ -95,7 +95,8 @@ class ToolScratch {
   static std::size_t Count(const std::filesystem::path& dir) {
     std::error_code error;
     std::size_t n = 0;
-    for (std::filesystem::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) ++n;
+    for (std::filesystem::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+      ++n;
     return error ? 0 : n;
   }
   void Restore() {

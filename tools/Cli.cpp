@@ -115,7 +115,10 @@ void AddFormat(CLI::App* command, Words& words) {
     const bool first = names.empty();
     const bool last = names.size() + 1 == ImageFormatTable.size();
     names.emplace_back(entry.name);
-    help += std::string(first ? "" : last ? " or " : ", ") + std::string(entry.name) + " (" + std::string(entry.description) + ")";
+    help += std::string(first  ? ""
+                        : last ? " or "
+                               : ", ") +
+            std::string(entry.name) + " (" + std::string(entry.description) + ")";
     text += std::string(first ? "" : "|") + std::string(entry.name);
   }
   command->add_option("--format", words.format, help)->transform(OneOf(names))->option_text(text);
@@ -176,12 +179,12 @@ int RunCommands(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   Words exportWords;
   AddMode(exportCommand, exportWords, "ega (default) or cga");
-  exportCommand
-      ->add_option("--room", exportOptions.room, "Room 1 ... 25, or all (then --out is a directory)")
+  exportCommand->add_option("--room", exportOptions.room, "Room 1 ... 25, or all (then --out is a directory)")
       ->check(WholeNumber(1, 25, {"all"}));
   exportCommand->add_flag("--show-hidden-walls", exportOptions.showHiddenWalls, "Switch 1 on");
   exportCommand->add_flag("--hide-walk-through-walls", exportOptions.hideWalkThroughWalls, "Switch 2 on");
-  exportCommand->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8; with --aspect 4:3 the width 5, 10, ... 25")
+  exportCommand
+      ->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8; with --aspect 4:3 the width 5, 10, ... 25")
       ->check(WholeNumber(1, 25));
   std::string exportAspect = "1:1";
   exportCommand

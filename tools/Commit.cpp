@@ -58,7 +58,8 @@ struct JournalEntry {
 
 std::string JournalText(const std::vector<JournalEntry>& entries) {
   std::string text = std::string(kJournalFirstLine) + "\n";
-  for (const JournalEntry& e : entries) text += "file " + e.name + " " + e.temporary + " " + (e.kept.empty() ? "-" : e.kept) + "\n";
+  for (const JournalEntry& e : entries)
+    text += "file " + e.name + " " + e.temporary + " " + (e.kept.empty() ? "-" : e.kept) + "\n";
   return text;
 }
 
@@ -128,12 +129,14 @@ void RollBack(int dir, const fs::path& path, const std::vector<JournalEntry>& en
 }
 
 std::string ReadJournal(int dir, const fs::path& path) {
-  const Descriptor file(::openat(dir, std::string(kCommitJournalName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const Descriptor file(
+      ::openat(dir, std::string(kCommitJournalName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.fd < 0) FailAt(path, "cannot read", errno);
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) FailAt(path, "cannot read", errno);
   // A journal names a few files; anything else under its name was not written by a commit.
-  if (!S_ISREG(info.st_mode) || info.st_size > 65536) Fail(kPathFileAccess, path.string() + ": not a journal of vornlens-tool");
+  if (!S_ISREG(info.st_mode) || info.st_size > 65536)
+    Fail(kPathFileAccess, path.string() + ": not a journal of vornlens-tool");
   std::string text(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t got = 0;
   while (got < text.size()) {
@@ -174,7 +177,8 @@ void RemoveLeftovers(int dir, const fs::path& path) {
   for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     const long owner = TemporaryOwner(name);
-    const bool deadTemporary = owner > 0 && owner != ::getpid() && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
+    const bool deadTemporary =
+        owner > 0 && owner != ::getpid() && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
     const bool keptOld = name.starts_with(".") && name.ends_with(kKeptSuffix);
     if (deadTemporary || keptOld) stale.push_back(name);
   }
@@ -190,7 +194,8 @@ void Lock(int dir, const fs::path& path, double waitSeconds) {
     if (::flock(dir, LOCK_EX | LOCK_NB) == 0) return;
     if (errno != EWOULDBLOCK && errno != EINTR) FailAt(path, "cannot lock", errno);
     if (std::chrono::steady_clock::now() >= until) {
-      Fail(kPathFileAccess, path.string() + ": another run of vornlens-tool is writing into this folder; try again once it has ended");
+      Fail(kPathFileAccess,
+           path.string() + ": another run of vornlens-tool is writing into this folder; try again once it has ended");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -246,8 +251,9 @@ CommitSeam& TestCommitSeam() {
 
 void RefuseUnfinishedPack(const fs::path& gameFolder) {
   if (HasUnfinishedCommit(gameFolder)) {
-    Fail(kPathFileAccess, gameFolder.string() + ": a pack into this folder was cut short and it may hold old and new "
-                          "game files; run pack into it again");
+    Fail(kPathFileAccess, gameFolder.string() +
+                              ": a pack into this folder was cut short and it may hold old and new "
+                              "game files; run pack into it again");
   }
 }
 

@@ -48,11 +48,11 @@ int ParseRoom(const std::string& text) {
 class ExportSession {
  public:
   explicit ExportSession(const ExportOptions& options)
-      : platform_(surface_, {}),
-        viewer_(surface_, platform_, platform_, options.game) {
+      : platform_(surface_, {}), viewer_(surface_, platform_, platform_, options.game) {
     AttachStrokeState(surface_, viewer_.strokes);
     OpenGameFiles(viewer_);
-    PrepareRoomView(viewer_, SetUpRoomMode(viewer_, options.mode == ToolMode::Ega ? DisplayMode::Ega16 : DisplayMode::Cga4));
+    PrepareRoomView(viewer_,
+                    SetUpRoomMode(viewer_, options.mode == ToolMode::Ega ? DisplayMode::Ega16 : DisplayMode::Cga4));
     viewer_.state.showHiddenWalls = options.showHiddenWalls ? 1 : 0;
     viewer_.state.hideWalkThroughWalls = options.hideWalkThroughWalls ? 1 : 0;
   }
@@ -125,8 +125,10 @@ bool FitsTheTools(const ExportOptions& options, int scale, bool allRooms) {
   scaled.scale = scale;
   const PixelSize size = PixelSizeOf(scaled);
   const AtlasLayout layout = AtlasLayoutOf(options);
-  const auto width = static_cast<std::size_t>(allRooms ? layout.Width() : kScreenWidth) * static_cast<std::size_t>(size.width);
-  const auto height = static_cast<std::size_t>(allRooms ? layout.Height() : kScreenHeight) * static_cast<std::size_t>(size.height);
+  const auto width =
+      static_cast<std::size_t>(allRooms ? layout.Width() : kScreenWidth) * static_cast<std::size_t>(size.width);
+  const auto height =
+      static_cast<std::size_t>(allRooms ? layout.Height() : kScreenHeight) * static_cast<std::size_t>(size.height);
   return width <= kLargestImagePixels && height <= kLargestImagePixels && width * height <= kLargestImagePixels;
 }
 
@@ -142,16 +144,18 @@ int LargestScale(const ExportOptions& options, bool allRooms) {
 }  // namespace
 
 int RunExport(const ExportOptions& options) {
-  if (options.scale < 1 || options.scale > (options.tallPixels ? 25 : 8) || (options.tallPixels && options.scale % 5 != 0)) {
-    Fail(kBadRequest, "scale " + std::to_string(options.scale) + (options.tallPixels ? " is not 5, 10, ... 25" : " is not 1 ... 8"));
+  if (options.scale < 1 || options.scale > (options.tallPixels ? 25 : 8) ||
+      (options.tallPixels && options.scale % 5 != 0)) {
+    Fail(kBadRequest,
+         "scale " + std::to_string(options.scale) + (options.tallPixels ? " is not 5, 10, ... 25" : " is not 1 ... 8"));
   }
   const bool allRooms = options.room == "all";
   const int room = allRooms ? 0 : ParseRoom(options.room);
   // Found before anything is drawn or written, not after 25 pictures.
   if (!FitsTheTools(options, options.scale, allRooms)) {
     std::cerr << "vornlens-tool export: --scale " << options.scale << (allRooms ? " with --room all" : "")
-              << " makes pictures larger than the tools write; the largest scale here is " << LargestScale(options, allRooms)
-              << "\n";
+              << " makes pictures larger than the tools write; the largest scale here is "
+              << LargestScale(options, allRooms) << "\n";
     return 2;
   }
 

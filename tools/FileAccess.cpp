@@ -38,7 +38,8 @@ bool IsFolder(const fs::path& path) {
 // Reading, a missing entry is a missing file unless its folder is missing too.
 [[noreturn]] void FailRead(const std::string& doing, const fs::path& path, int error) {
   const bool missingFolder = (error == ENOENT && !IsFolder(path.parent_path())) || error == ENOTDIR;
-  Fail(missingFolder ? kPathNotFound : FailureCodeForErrno(error), path.string() + ": cannot " + doing + ": " + SystemMessage(error));
+  Fail(missingFolder ? kPathNotFound : FailureCodeForErrno(error),
+       path.string() + ": cannot " + doing + ": " + SystemMessage(error));
 }
 
 [[noreturn]] void FailKind(const fs::path& path, mode_t mode, const std::string& doing) {
@@ -141,7 +142,8 @@ std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& path)
   if (!S_ISDIR(info.st_mode)) Fail(kPathFileAccess, path.string() + ": cannot list: not a folder");
   std::error_code error;
   std::vector<fs::path> entries;
-  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) entries.push_back(it->path());
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+    entries.push_back(it->path());
   if (error) FailRead("list", path, error.value());
   std::sort(entries.begin(), entries.end());
   return entries;
@@ -152,7 +154,8 @@ void MakeFolder(const std::filesystem::path& path) {
   fs::create_directories(path, error);
   if (!error) return;
   // A file where a folder must be is a wrong kind of entry, not a missing path.
-  const int code = error.value() == EEXIST || error.value() == ENOTDIR ? kPathFileAccess : FailureCodeForErrno(error.value());
+  const int code =
+      error.value() == EEXIST || error.value() == ENOTDIR ? kPathFileAccess : FailureCodeForErrno(error.value());
   Fail(code, path.string() + ": cannot create the folder: " + error.message());
 }
 

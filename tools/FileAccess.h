@@ -25,7 +25,8 @@ inline constexpr std::uint64_t kLargestKeptText = 4 * kLargestToolFile;
 
 // Whole-file reads of regular files only, as the viewer reads: a FIFO would block, and a device
 // such as /dev/zero never ends. Fails with 53 for a missing file (76 when its folder is missing),
-// 75 for a folder, a link loop or anything but a regular file, 5 for a file past `limit`, and the system's other errors as FailureCodeForErrno maps them (70, 57, ...).
+// 75 for a folder, a link loop or anything but a regular file, 5 for a file past `limit`, and the system's other errors
+// as FailureCodeForErrno maps them (70, 57, ...).
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::uint64_t limit = kLargestToolFile);
 std::string ReadFileText(const std::filesystem::path& path, std::uint64_t limit = kLargestToolFile);
 

@@ -51,12 +51,15 @@ std::vector<std::uint8_t> EncodePgm(const IndexedImage& image, std::span<const R
   return bytes;
 }
 
-std::vector<std::uint8_t> EncodePng(const IndexedImage& image, std::span<const Rgb, 16> palette, std::size_t paletteEntries) {
+std::vector<std::uint8_t> EncodePng(const IndexedImage& image, std::span<const Rgb, 16> palette,
+                                    std::size_t paletteEntries) {
   const std::uint8_t largest = *std::max_element(image.pixels.begin(), image.pixels.end());
   if (largest >= palette.size()) {
     Fail(kBadRequest, "colour number " + std::to_string(largest) + " has no palette entry");
   }
-  const std::size_t entries = paletteEntries != 0 ? std::min(paletteEntries, palette.size()) : largest < 4 ? 4 : palette.size();
+  const std::size_t entries = paletteEntries != 0 ? std::min(paletteEntries, palette.size())
+                              : largest < 4       ? 4
+                                                  : palette.size();
   if (largest >= entries) Fail(kBadRequest, "colour number " + std::to_string(largest) + " has no palette entry");
   std::array<std::uint8_t, 3 * 16> colourMap{};
   for (std::size_t i = 0; i < entries; ++i) {
@@ -74,8 +77,7 @@ std::vector<std::uint8_t> EncodePng(const IndexedImage& image, std::span<const R
   std::vector<std::uint8_t> bytes;
   if (png_image_write_get_memory_size(png, size, 0, image.pixels.data(), image.width, colourMap.data())) {
     bytes.resize(size);
-    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), image.width,
-                                   colourMap.data())) {
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), image.width, colourMap.data())) {
       size = 0;
     }
   }
@@ -111,7 +113,8 @@ IndexedImage DecodePng(std::FILE* file, const fs::path& path) {
   png.version = PNG_IMAGE_VERSION;
   const PngImageFree release{&png};
   if (!png_image_begin_read_from_stdio(&png, file)) FailFormat(path, std::string("not a readable PNG: ") + png.message);
-  if ((png.format & PNG_FORMAT_FLAG_COLORMAP) == 0) FailFormat(path, "not an indexed PNG (colour numbers need a palette)");
+  if ((png.format & PNG_FORMAT_FLAG_COLORMAP) == 0)
+    FailFormat(path, "not an indexed PNG (colour numbers need a palette)");
   CheckReadSize(path, png.width, png.height);
   IndexedImage image{.width = static_cast<int>(png.width), .height = static_cast<int>(png.height), .pixels = {}};
   image.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
@@ -169,9 +172,7 @@ IndexedImage DecodePgm(std::FILE* file, const fs::path& path) {
 
 }  // namespace
 
-IndexedImage PageImage(const PageColours& page) {
-  return {kScreenWidth, kScreenHeight, {page.begin(), page.end()}};
-}
+IndexedImage PageImage(const PageColours& page) { return {kScreenWidth, kScreenHeight, {page.begin(), page.end()}}; }
 
 ScreenImage CaptureScreen(const Surface& surface) {
   if (!IsGraphicsMode(surface.mode)) {
@@ -202,7 +203,8 @@ IndexedImage ScaleImage(const IndexedImage& image, int xFactor, int yFactor) {
   for (int y = 0; y < image.height; ++y) {
     const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
     const std::size_t rowStart = scaled.pixels.size();
-    for (auto pixel = row; pixel != row + image.width; ++pixel) scaled.pixels.insert(scaled.pixels.end(), factorSize, *pixel);
+    for (auto pixel = row; pixel != row + image.width; ++pixel)
+      scaled.pixels.insert(scaled.pixels.end(), factorSize, *pixel);
     for (int copy = 1; copy < yFactor; ++copy) {
       scaled.pixels.insert(scaled.pixels.end(), scaled.pixels.begin() + static_cast<std::ptrdiff_t>(rowStart),
                            scaled.pixels.begin() + static_cast<std::ptrdiff_t>(rowStart + width));

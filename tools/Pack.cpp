@@ -12,12 +12,12 @@
 
 #include "display/Failure.h"
 #include "tools/Commands.h"
-#include "tools/Pack.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/GameContents.h"
-#include "tools/SourceFormats.h"
 #include "tools/ImageFile.h"
+#include "tools/Pack.h"
+#include "tools/SourceFormats.h"
 #include "tools/TileImages.h"
 #include "tools/TiledMaps.h"
 
@@ -41,9 +41,11 @@ fs::path FindPicture(const fs::path& directory, const std::string& stem, std::st
   const bool hasText = EntryExists(text);
   const bool hasPng = EntryExists(png);
   if (hasText && hasPng) {
-    Fail(kBadRequest, text.string() + " and " + png.string() + ": two pictures of one " + std::string(what) + "; keep one");
+    Fail(kBadRequest,
+         text.string() + " and " + png.string() + ": two pictures of one " + std::string(what) + "; keep one");
   }
-  if (!hasText && !hasPng) Fail(kFileNotFound, text.string() + ": missing (" + std::string(what) + ", or " + stem + ".png)");
+  if (!hasText && !hasPng)
+    Fail(kFileNotFound, text.string() + ": missing (" + std::string(what) + ", or " + stem + ".png)");
   return hasText ? text : png;
 }
 
@@ -59,13 +61,15 @@ void ReadRooms(const fs::path& source, GameContents& contents) {
     const bool hasMap = EntryExists(map);
     RoomGrid& grid = contents.rooms[static_cast<std::size_t>(room - 1)];
     if (hasMap && EntryExists(text)) {
-      Fail(kBadRequest, text.string() + " and " + map.string() + ": two maps of room " + std::to_string(room) + "; keep one");
+      Fail(kBadRequest,
+           text.string() + " and " + map.string() + ": two maps of room " + std::to_string(room) + "; keep one");
     }
     if (hasMap) {
       grid = ReadRoomTmx(map, room);
       continue;
     }
-    if (!EntryExists(text)) Fail(kFileNotFound, text.string() + ": missing (room " + std::to_string(room) + ", or " + stem + ".tmx)");
+    if (!EntryExists(text))
+      Fail(kFileNotFound, text.string() + ": missing (room " + std::to_string(room) + ", or " + stem + ".tmx)");
     if (!legend) {
       RequireFile(rooms / "legend.txt", "the characters of the room maps");
       legend = ParseLegend(ReadSource(rooms / "legend.txt"));
@@ -100,7 +104,8 @@ void ReadTiles(const fs::path& directory, DisplayMode mode, TileSheet& sheet) {
                             std::to_string(kTileRecordLimit - 1) + ")");
     }
     if (sheet.tiles.contains(*record)) {
-      Fail(kBadRequest, path.string() + ": record " + std::to_string(*record) + " has a .txt and a .png picture; keep one");
+      Fail(kBadRequest,
+           path.string() + ": record " + std::to_string(*record) + " has a .txt and a .png picture; keep one");
     }
     if (path.extension() == ".txt") {
       sheet.tiles[*record] = ParseTileGrid(ReadSource(path), mode);

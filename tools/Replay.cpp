@@ -40,8 +40,8 @@ int RunReplay(const ReplayOptions& options) {
   };
 
   // The failure screen shows only the code; the line on standard error says what and where.
-  int status = RunViewer(surface, platform, platform, options.game, {},
-                         [](const Failure& failure) { ReportFailure(failure); });
+  int status =
+      RunViewer(surface, platform, platform, options.game, {}, [](const Failure& failure) { ReportFailure(failure); });
   surface.hooks = {};
   // The run ended when the script did; what the flow does on its way out does not change that.
   if (shown) {

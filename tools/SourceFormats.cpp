@@ -61,12 +61,15 @@ struct PixelGridFormat {
   std::string_view digits;      // the character written for each colour; '.' stands for 0
   std::string_view notAColour;  // why any other character is refused
 };
-constexpr PixelGridFormat kTileGridFormat{kTileSize, kTileSize, "the tile", "tiles are 16 x 16 pixels",
+constexpr PixelGridFormat kTileGridFormat{kTileSize,          kTileSize,
+                                          "the tile",         "tiles are 16 x 16 pixels",
                                           ".123456789abcdef", "is not a colour: '.' or a hex digit"};
-constexpr PixelGridFormat kTitleGridFormat{kScreenWidth, kScreenHeight, "the picture", "the title is 320 x 200 pixels",
-                                           ".123", "is not a colour of the 4-colour mode: '.' or 0 ... 3"};
+constexpr PixelGridFormat kTitleGridFormat{kScreenWidth,  kScreenHeight,
+                                           "the picture", "the title is 320 x 200 pixels",
+                                           ".123",        "is not a colour of the 4-colour mode: '.' or 0 ... 3"};
 // Colours are written masked to the digits, so that a stray high bit cannot reach past them.
-static_assert(std::has_single_bit(kTileGridFormat.digits.size()) && std::has_single_bit(kTitleGridFormat.digits.size()));
+static_assert(std::has_single_bit(kTileGridFormat.digits.size()) &&
+              std::has_single_bit(kTitleGridFormat.digits.size()));
 
 // The colour of a grid character: '.', or a digit of the format (hex digits in either case); -1
 // for any other character.
@@ -96,7 +99,8 @@ void ParsePixelGrid(const SourceText& source, const PixelGridFormat& format, Dis
     }
     for (std::size_t x = 0; x < text.size(); ++x) {
       const int value = GridColour(text[x], format);
-      if (value < 0) FailSource(source, y + 1, x + 1, std::string("'") + text[x] + "' " + std::string(format.notAColour));
+      if (value < 0)
+        FailSource(source, y + 1, x + 1, std::string("'") + text[x] + "' " + std::string(format.notAColour));
       if (value > largest) {
         FailSource(source, y + 1, x + 1,
                    "colour " + std::to_string(value) + " is above " + std::to_string(largest) +
@@ -259,8 +263,9 @@ std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source) {
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (glyphs[i].size() > kLongestGlyph) {
       FailSource(source, i + 1, 0,
-                 std::string("the glyph of '") + static_cast<char>('a' + i) + "' is " + std::to_string(glyphs[i].size()) +
-                     " bytes long; a letter is at most " + std::to_string(kLongestGlyph));
+                 std::string("the glyph of '") + static_cast<char>('a' + i) + "' is " +
+                     std::to_string(glyphs[i].size()) + " bytes long; a letter is at most " +
+                     std::to_string(kLongestGlyph));
     }
   }
   return glyphs;

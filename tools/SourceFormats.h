@@ -4,9 +4,9 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "data/GameFiles.h"

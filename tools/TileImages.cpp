@@ -67,8 +67,9 @@ IndexedImage ReadImageByColour(const std::filesystem::path& path, DisplayMode mo
     const Rgb& best = colours[nearest];
     Fail(kBadRequest, path.string() + ": pixel (" + std::to_string(i % static_cast<std::size_t>(width)) + "," +
                           std::to_string(i / static_cast<std::size_t>(width)) + ") is " + ColourText(r, g, b) +
-                          (a == 255 ? "" : " at opacity " + std::to_string(a) + " of 255") + ", not one of the colours of the " +
-                          std::to_string(colours.size()) + "-colour mode; the nearest is " + ColourText(best.r, best.g, best.b) + " (colour " +
+                          (a == 255 ? "" : " at opacity " + std::to_string(a) + " of 255") +
+                          ", not one of the colours of the " + std::to_string(colours.size()) +
+                          "-colour mode; the nearest is " + ColourText(best.r, best.g, best.b) + " (colour " +
                           std::to_string(nearest) + ")");
   }
   return image;

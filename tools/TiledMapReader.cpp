@@ -52,9 +52,8 @@ void LoadXml(const fs::path& path, XmlFile& file) {
   file.text = ReadFileText(path);
   // The DOCTYPE is parsed only to be refused: pugixml expands no entity but the five of XML, and a
   // map with declarations of its own is no map Tiled wrote.
-  const pugi::xml_parse_result result =
-      file.document.load_buffer(file.text.data(), file.text.size(), pugi::parse_default | pugi::parse_doctype,
-                                pugi::encoding_utf8);
+  const pugi::xml_parse_result result = file.document.load_buffer(
+      file.text.data(), file.text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
   if (!result) file.FailAt(result.offset, std::string("not well-formed XML: ") + result.description());
   for (const pugi::xml_node node : file.document.children()) {
     if (node.type() == pugi::node_doctype) file.FailAt(node, "a DOCTYPE; maps and tilesets have none");
@@ -62,7 +61,8 @@ void LoadXml(const fs::path& path, XmlFile& file) {
 }
 
 std::optional<long long> ParseWhole(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) {
+  while (!text.empty() &&
+         (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) {
     text.remove_prefix(1);
   }
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
@@ -80,8 +80,8 @@ long long IntAttribute(const XmlFile& file, const pugi::xml_node& node, const ch
   if (!attribute) return fallback;
   const auto value = ParseWhole(attribute.value());
   if (!value || *value < lowest || *value > highest) {
-    file.FailAt(node, std::string("<") + node.name() + "> " + name + "=\"" + attribute.value() + "\" is not a whole number from " +
-                          std::to_string(lowest) + " to " + std::to_string(highest));
+    file.FailAt(node, std::string("<") + node.name() + "> " + name + "=\"" + attribute.value() +
+                          "\" is not a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
   }
   return *value;
 }
@@ -130,7 +130,8 @@ TilesetCodes ReadExternalTileset(const XmlFile& map, const pugi::xml_node& refer
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (!fs::exists(status)) Fail(kFileNotFound, path.string() + ": missing (the tileset " + map.name + " names)");
-  if (!fs::is_regular_file(status)) map.FailAt(reference, path.string() + " is not a regular file (a link or a folder)");
+  if (!fs::is_regular_file(status))
+    map.FailAt(reference, path.string() + " is not a regular file (a link or a folder)");
   XmlFile tileset;
   LoadXml(path, tileset);
   const pugi::xml_node root = tileset.document.child("tileset");
@@ -145,11 +146,16 @@ std::vector<std::uint8_t> DecodeBase64(const XmlFile& file, const pugi::xml_node
   bool ended = false;
   for (const char c : text) {
     int value = -1;
-    if (c >= 'A' && c <= 'Z') value = c - 'A';
-    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') value = c - '0' + 52;
-    else if (c == '+') value = 62;
-    else if (c == '/') value = 63;
+    if (c >= 'A' && c <= 'Z')
+      value = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      value = c - '0' + 52;
+    else if (c == '+')
+      value = 62;
+    else if (c == '/')
+      value = 63;
     else if (c == '=') {
       ended = true;
       continue;
@@ -190,17 +196,20 @@ std::vector<std::uint8_t> Inflate(const XmlFile& file, const pugi::xml_node& dat
   const std::size_t produced = out.size() - stream.avail_out;
   inflateEnd(&stream);
   if (status != Z_STREAM_END) {
-    file.FailAt(data, std::string("the ") + (gzip ? "gzip" : "zlib") + " layer data is damaged or longer than one room");
+    file.FailAt(data,
+                std::string("the ") + (gzip ? "gzip" : "zlib") + " layer data is damaged or longer than one room");
   }
   out.resize(produced);
   return out;
 }
 
-std::vector<std::uint8_t> DecompressZstd(const XmlFile& file, const pugi::xml_node& data, std::span<const std::uint8_t> input) {
+std::vector<std::uint8_t> DecompressZstd(const XmlFile& file, const pugi::xml_node& data,
+                                         std::span<const std::uint8_t> input) {
   std::vector<std::uint8_t> out(kLayerBytes + 1);
   const std::size_t produced = ZSTD_decompress(out.data(), out.size(), input.data(), input.size());
   if (ZSTD_isError(produced)) {
-    file.FailAt(data, std::string("the zstd layer data is damaged or longer than one room: ") + ZSTD_getErrorName(produced));
+    file.FailAt(data,
+                std::string("the zstd layer data is damaged or longer than one room: ") + ZSTD_getErrorName(produced));
   }
   out.resize(produced);
   return out;
@@ -236,12 +245,14 @@ LayerCells ReadGids(const XmlFile& file, const pugi::xml_node& data) {
       const auto value = ParseWhole(item);
       if (!value || *value < 0 || *value > 0xFFFFFFFFll) {
         if (comma == csv.size() && item.find_first_not_of(" \t\r\n") == std::string_view::npos && !gids.empty()) break;
-        const std::ptrdiff_t at = text.offset_debug() +
-                                  static_cast<std::ptrdiff_t>(start + std::min(item.find_first_not_of(" \t\r\n"), item.size()));
+        const std::ptrdiff_t at =
+            text.offset_debug() +
+            static_cast<std::ptrdiff_t>(start + std::min(item.find_first_not_of(" \t\r\n"), item.size()));
         file.FailAt(at, "\"" + std::string(item) + "\" in the CSV layer data is not a tile number");
       }
       gids.push_back(static_cast<std::uint32_t>(*value));
-      cells.offsets.push_back(text.offset_debug() + static_cast<std::ptrdiff_t>(start + item.find_first_not_of(" \t\r\n")));
+      cells.offsets.push_back(text.offset_debug() +
+                              static_cast<std::ptrdiff_t>(start + item.find_first_not_of(" \t\r\n")));
       start = comma + 1;
     }
   } else if (encoding == "base64") {
@@ -280,7 +291,8 @@ RoomGrid ReadRoomTmx(const fs::path& path, int room) {
   const pugi::xml_node map = file.document.child("map");
   if (!map) file.FailAt(0, "no <map> element");
   const std::string orientation = map.attribute("orientation").value();
-  if (orientation != "orthogonal") file.FailAt(map, "a map of orientation \"" + orientation + "\"; rooms are orthogonal");
+  if (orientation != "orthogonal")
+    file.FailAt(map, "a map of orientation \"" + orientation + "\"; rooms are orthogonal");
   if (IntAttribute(file, map, "infinite", 0, 0, 1) != 0) file.FailAt(map, "an infinite map; a room is 16 x 12 cells");
   const long long width = IntAttribute(file, map, "width", 0, 0, 1 << 20);
   const long long height = IntAttribute(file, map, "height", 0, 0, 1 << 20);
@@ -332,12 +344,14 @@ RoomGrid ReadRoomTmx(const fs::path& path, int room) {
     const std::ptrdiff_t at = layer.offsets[cell];
     if (gid == 0) continue;
     if (gid & kGidFlags) file.FailAt(at, CellText(cell) + " holds a flipped or rotated tile; codes have one picture");
-    const auto tileset = std::find_if(tilesets.rbegin(), tilesets.rend(), [&](const auto& t) { return t.firstGid <= gid; });
+    const auto tileset =
+        std::find_if(tilesets.rbegin(), tilesets.rend(), [&](const auto& t) { return t.firstGid <= gid; });
     const std::map<long long, std::int16_t>* codes = tileset == tilesets.rend() ? nullptr : &tileset->codes;
-    const auto code = codes ? codes->find(gid - tileset->firstGid) : std::map<long long, std::int16_t>::const_iterator{};
+    const auto code =
+        codes ? codes->find(gid - tileset->firstGid) : std::map<long long, std::int16_t>::const_iterator{};
     if (!codes || code == codes->end()) {
       file.FailAt(at, CellText(cell) + " holds tile " + std::to_string(gid) +
-                            ", which no tileset of the map gives a code property");
+                          ", which no tileset of the map gives a code property");
     }
     grid[cell] = code->second;
   }

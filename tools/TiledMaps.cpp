@@ -16,8 +16,10 @@ namespace {
 
 // The words of the legend that unpack writes, so that a map and a text map name a code alike.
 constexpr std::array<std::string_view, 12> kCodeNames{
-    "wall", "door", "water", "moss", "pillar", "chest", "torch", "hidden wall", "walk-through wall",
-    "spikes", "gold", "gold, second code",
+    "wall",   "door",        "water",
+    "moss",   "pillar",      "chest",
+    "torch",  "hidden wall", "walk-through wall",
+    "spikes", "gold",        "gold, second code",
 };
 constexpr int kSecondStyleWallId = 12;
 constexpr int kFirstStyleRoom = 1;
@@ -43,10 +45,14 @@ IndexedImage CodeLabel(std::int16_t code) {
 std::string Attribute(std::string_view name, const std::string& value) {
   std::string escaped;
   for (const char c : value) {
-    if (c == '&') escaped += "&amp;";
-    else if (c == '<') escaped += "&lt;";
-    else if (c == '"') escaped += "&quot;";
-    else escaped += c;
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '"')
+      escaped += "&quot;";
+    else
+      escaped += c;
   }
   return " " + std::string(name) + "=\"" + escaped + "\"";
 }
@@ -61,7 +67,8 @@ constexpr std::string_view kFormatVersion = "1.8";
 Tileset MakeTileset(std::span<const RoomGrid> rooms) {
   Tileset tileset;
   for (int code = 1; code <= static_cast<int>(kCodeNames.size()); ++code) {
-    tileset.tiles.push_back({code - 1, static_cast<std::int16_t>(code), std::string(kCodeNames[code - 1]), kFirstStyleRoom});
+    tileset.tiles.push_back(
+        {code - 1, static_cast<std::int16_t>(code), std::string(kCodeNames[code - 1]), kFirstStyleRoom});
   }
   tileset.tiles.push_back({kSecondStyleWallId, 1, "wall, second style", kSecondStyleRoom});
   std::set<std::int16_t> extra;
@@ -71,7 +78,8 @@ Tileset MakeTileset(std::span<const RoomGrid> rooms) {
     }
   }
   int id = kFirstExtraTileId;
-  for (const std::int16_t code : extra) tileset.tiles.push_back({id++, code, "code " + std::to_string(code), kFirstStyleRoom});
+  for (const std::int16_t code : extra)
+    tileset.tiles.push_back({id++, code, "code " + std::to_string(code), kFirstStyleRoom});
   return tileset;
 }
 
@@ -121,8 +129,7 @@ IndexedImage DrawTilesetImage(const Tileset& tileset, std::span<const std::uint8
     const int left = (tile.id % kTilesetColumns) * kCellSize;
     const int top = (tile.id / kTilesetColumns) * kCellSize;
     for (int y = 0; y < kCellSize; ++y) {
-      std::copy_n(cell.begin() + y * kCellSize, kCellSize,
-                  image.pixels.begin() + (top + y) * image.width + left);
+      std::copy_n(cell.begin() + y * kCellSize, kCellSize, image.pixels.begin() + (top + y) * image.width + left);
     }
   }
   return image;

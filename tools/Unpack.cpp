@@ -12,8 +12,8 @@
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/GameContents.h"
-#include "tools/SourceFormats.h"
 #include "tools/ImageFile.h"
+#include "tools/SourceFormats.h"
 #include "tools/TiledMaps.h"
 
 namespace vorn {
@@ -109,7 +109,8 @@ int RunUnpack(const UnpackOptions& options) {
   const fs::path& out = options.out;
   RefuseUnfinishedPack(options.game);
   if (EntryExists(out)) {
-    if (!ListFolder(out).empty()) Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
+    if (!ListFolder(out).empty())
+      Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
   }
 
   GameContents contents;
@@ -148,7 +149,8 @@ int RunUnpack(const UnpackOptions& options) {
         WriteTiles(out, "cga", DisplayMode::Cga4, contents.cgaTiles, options.tilesAsPng);
         break;
       case GameFileKind::Title:
-        WriteImage(out / "title.png", IndexedImage{kScreenWidth, kScreenHeight, {contents.title.begin(), contents.title.end()}},
+        WriteImage(out / "title.png",
+                   IndexedImage{kScreenWidth, kScreenHeight, {contents.title.begin(), contents.title.end()}},
                    ModePalette(DisplayMode::Cga4), ImageFormat::Png);
         break;
       case GameFileKind::Glyphs:

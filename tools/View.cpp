@@ -144,8 +144,12 @@ DisplayMode ModeOf(ToolMode mode) { return mode == ToolMode::Ega ? DisplayMode::
 class View {
  public:
   View(const ViewOptions& options, SdlPlatform& platform, Surface& surface, FolderWatch* watch)
-      : options_(options), platform_(platform), surface_(surface), keyboard_(platform, watch),
-        mode_(ModeOf(options.mode)), state_{options.room, 0, 0} {}
+      : options_(options),
+        platform_(platform),
+        surface_(surface),
+        keyboard_(platform, watch),
+        mode_(ModeOf(options.mode)),
+        state_{options.room, 0, 0} {}
 
   // Runs until Esc, a close or a stop: 0; or, without --watch, until a failure's screen is left.
   int Run() {

@@ -31,12 +31,11 @@ struct ErrnoCode {
 // access error. A full disk or quota, which only the tools meet when they write, is a device error.
 // Everything unlisted (a symbolic-link loop among them) is a path/file access error too.
 constexpr ErrnoCode kErrnoCodes[] = {
-    {ENOENT, kFileNotFound},     {ENOTDIR, kPathNotFound},      {EACCES, kPermissionDenied},
-    {EPERM, kPermissionDenied},  {EROFS, kPermissionDenied},    {EMFILE, kTooManyFiles},
-    {ENFILE, kTooManyFiles},     {EIO, kDeviceIo},              {ENAMETOOLONG, kBadFileName},
-    {EINVAL, kBadFileName},      {ENXIO, kDeviceUnavailable},   {ENODEV, kDeviceUnavailable},
-    {ENOMEDIUM, kDiskNotReady},  {EUCLEAN, kDiskMediaError},    {EISDIR, kPathFileAccess},
-    {ENOSPC, kDeviceIo},         {EDQUOT, kDeviceIo},           {EFBIG, kDeviceIo},
+    {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},   {EACCES, kPermissionDenied}, {EPERM, kPermissionDenied},
+    {EROFS, kPermissionDenied},   {EMFILE, kTooManyFiles},    {ENFILE, kTooManyFiles},     {EIO, kDeviceIo},
+    {ENAMETOOLONG, kBadFileName}, {EINVAL, kBadFileName},     {ENXIO, kDeviceUnavailable}, {ENODEV, kDeviceUnavailable},
+    {ENOMEDIUM, kDiskNotReady},   {EUCLEAN, kDiskMediaError}, {EISDIR, kPathFileAccess},   {ENOSPC, kDeviceIo},
+    {EDQUOT, kDeviceIo},          {EFBIG, kDeviceIo},
 };
 
 std::string SystemMessage(int error) { return std::generic_category().message(error); }
@@ -148,16 +147,16 @@ MemoryImageHeader ReadFileHeader(const OpenFile& file) {
   const std::size_t got = ReadAt(file, 0, bytes);
   const auto header = ParseMemoryImageHeader(std::span(bytes).first(got));
   if (!header) {
-    Fail(kFileTooShort, file.path().string() + ": holds " + std::to_string(got) +
-                            " bytes, fewer than the 7 of a memory-image header");
+    Fail(kFileTooShort,
+         file.path().string() + ": holds " + std::to_string(got) + " bytes, fewer than the 7 of a memory-image header");
   }
   return *header;
 }
 
 // Reads the image into destination[start ...], dropping what lies past its end. Returns the bytes
 // placed; `complete` tells whether the file holds all `length` image bytes, placed or dropped.
-std::size_t PlaceImageBytes(const OpenFile& file, const MemoryImageHeader& header,
-                            std::span<std::uint8_t> destination, std::size_t start, bool& complete) {
+std::size_t PlaceImageBytes(const OpenFile& file, const MemoryImageHeader& header, std::span<std::uint8_t> destination,
+                            std::size_t start, bool& complete) {
   const std::size_t length = header.length;
   const std::size_t room = start < destination.size() ? destination.size() - start : 0;
   const std::size_t wanted = std::min(length, room);

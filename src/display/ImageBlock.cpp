@@ -23,11 +23,16 @@ void RequireGraphics(const Surface& surface, const char* operation) {
 template <PutAction action>
 std::uint8_t Combine(std::uint8_t d, std::uint8_t s) {
   switch (action) {
-    case PutAction::Or: return static_cast<std::uint8_t>(d | s);
-    case PutAction::And: return static_cast<std::uint8_t>(d & s);
-    case PutAction::InvertedCopy: return static_cast<std::uint8_t>(~s);
-    case PutAction::Copy: return s;
-    case PutAction::ExclusiveOr: return static_cast<std::uint8_t>(d ^ s);
+    case PutAction::Or:
+      return static_cast<std::uint8_t>(d | s);
+    case PutAction::And:
+      return static_cast<std::uint8_t>(d & s);
+    case PutAction::InvertedCopy:
+      return static_cast<std::uint8_t>(~s);
+    case PutAction::Copy:
+      return s;
+    case PutAction::ExclusiveOr:
+      return static_cast<std::uint8_t>(d ^ s);
   }
   return d;
 }
@@ -37,11 +42,16 @@ std::uint8_t Combine(std::uint8_t d, std::uint8_t s) {
 template <PutAction action, std::uint64_t kInverted = 0x0F0F0F0F0F0F0F0FULL>
 std::uint64_t Combine8(std::uint64_t d, std::uint64_t s) {
   switch (action) {
-    case PutAction::Or: return d | s;
-    case PutAction::And: return d & s;
-    case PutAction::InvertedCopy: return s ^ kInverted;
-    case PutAction::Copy: return s;
-    case PutAction::ExclusiveOr: return d ^ s;
+    case PutAction::Or:
+      return d | s;
+    case PutAction::And:
+      return d & s;
+    case PutAction::InvertedCopy:
+      return s ^ kInverted;
+    case PutAction::Copy:
+      return s;
+    case PutAction::ExclusiveOr:
+      return d ^ s;
   }
   return d;
 }
@@ -95,7 +105,8 @@ void PutCgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowByt
   if (rowBits <= 64) {
     // Narrow blocks (tiles are 16 wide): the row and the page bytes under it as one big-endian word.
     const std::size_t used = (2 * static_cast<std::size_t>(w) + 7) / 8;  // <= rowBytes
-    const std::uint64_t mask = (~std::uint64_t{0} >> shift) & (rowBits == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> rowBits));
+    const std::uint64_t mask =
+        (~std::uint64_t{0} >> shift) & (rowBits == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> rowBits));
     for (int r = 0; r < h; ++r) {
       const std::uint8_t* src = rows + static_cast<std::size_t>(r) * rowBytes;
       std::uint8_t* dst = surface.cgaMemory.data() + CgaByteOffset(x, y + r);
@@ -143,10 +154,10 @@ void PutEgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowByt
   if (rowBytes == 2 && whole == 2) {
     // Sixteen pixels a row, as every tile has: both columns straight from the row's eight bytes.
     for (int r = 0; r < h; ++r, rows += 8, dst += kScreenWidth) {
-      const std::uint64_t left = kPlaneSpread[0][rows[0]] | kPlaneSpread[1][rows[2]] | kPlaneSpread[2][rows[4]] |
-                                 kPlaneSpread[3][rows[6]];
-      const std::uint64_t right = kPlaneSpread[0][rows[1]] | kPlaneSpread[1][rows[3]] | kPlaneSpread[2][rows[5]] |
-                                  kPlaneSpread[3][rows[7]];
+      const std::uint64_t left =
+          kPlaneSpread[0][rows[0]] | kPlaneSpread[1][rows[2]] | kPlaneSpread[2][rows[4]] | kPlaneSpread[3][rows[6]];
+      const std::uint64_t right =
+          kPlaneSpread[0][rows[1]] | kPlaneSpread[1][rows[3]] | kPlaneSpread[2][rows[5]] | kPlaneSpread[3][rows[7]];
       std::uint64_t d[2];
       std::memcpy(d, dst, 16);
       d[0] = Combine8<action>(d[0], left);
@@ -195,24 +206,35 @@ void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> bloc
   const int h = ReadWord(block, kBlockHeight.offset);
   const int w = widthBits / BitsPerPixel(surface.mode);
   if (x < 0 || y < 0 || Wide{x} + w - 1 > kScreenWidth - 1 || Wide{y} + h - 1 > kScreenHeight - 1) {
-    Fail(kBadRequest, "image block of " + std::to_string(w) + " x " + std::to_string(h) + " at (" +
-                          std::to_string(x) + ", " + std::to_string(y) + ") leaves the screen");
+    Fail(kBadRequest, "image block of " + std::to_string(w) + " x " + std::to_string(h) + " at (" + std::to_string(x) +
+                          ", " + std::to_string(y) + ") leaves the screen");
   }
   const std::size_t rowBytes = (std::size_t{widthBits} + 7) / 8;
   const std::size_t needed = kHeaderBytes + static_cast<std::size_t>(h) * PlaneCount(surface.mode) * rowBytes;
   if (needed > block.size()) {
-    Fail(kBadRequest, "image block of " + std::to_string(needed) + " bytes with only " +
-                          std::to_string(block.size()) + " left");
+    Fail(kBadRequest,
+         "image block of " + std::to_string(needed) + " bytes with only " + std::to_string(block.size()) + " left");
   }
   if (w > 0 && h > 0) {
     const std::uint8_t* rows = block.data() + kHeaderBytes;
     switch (action) {
-      case PutAction::Or: PutRows<PutAction::Or>(surface, x, y, w, h, rowBytes, rows); break;
-      case PutAction::And: PutRows<PutAction::And>(surface, x, y, w, h, rowBytes, rows); break;
-      case PutAction::InvertedCopy: PutRows<PutAction::InvertedCopy>(surface, x, y, w, h, rowBytes, rows); break;
-      case PutAction::Copy: PutRows<PutAction::Copy>(surface, x, y, w, h, rowBytes, rows); break;
-      case PutAction::ExclusiveOr: PutRows<PutAction::ExclusiveOr>(surface, x, y, w, h, rowBytes, rows); break;
-      default: Fail(kBadRequest, "image put action " + std::to_string(static_cast<int>(action)));
+      case PutAction::Or:
+        PutRows<PutAction::Or>(surface, x, y, w, h, rowBytes, rows);
+        break;
+      case PutAction::And:
+        PutRows<PutAction::And>(surface, x, y, w, h, rowBytes, rows);
+        break;
+      case PutAction::InvertedCopy:
+        PutRows<PutAction::InvertedCopy>(surface, x, y, w, h, rowBytes, rows);
+        break;
+      case PutAction::Copy:
+        PutRows<PutAction::Copy>(surface, x, y, w, h, rowBytes, rows);
+        break;
+      case PutAction::ExclusiveOr:
+        PutRows<PutAction::ExclusiveOr>(surface, x, y, w, h, rowBytes, rows);
+        break;
+      default:
+        Fail(kBadRequest, "image put action " + std::to_string(static_cast<int>(action)));
     }
     Touch(surface);
   }
@@ -274,8 +296,8 @@ void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std:
   for (Wide py = yFrom; py <= yTo; ++py) {
     for (Wide px = xFrom; px <= xTo; ++px) {
       const std::uint8_t colour = GetPixel(surface, static_cast<int>(px), static_cast<int>(py));
-      OrBlockPixel(surface.mode, rows, rowBytes, static_cast<std::size_t>(px - left), static_cast<std::size_t>(py - top),
-                   colour);
+      OrBlockPixel(surface.mode, rows, rowBytes, static_cast<std::size_t>(px - left),
+                   static_cast<std::size_t>(py - top), colour);
     }
   }
   surface.pen.x = static_cast<std::int16_t>(x2);

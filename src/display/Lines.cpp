@@ -89,9 +89,9 @@ struct CgaWriter {
 struct Trace {
   Wide x0, y0;
   Wide xEnd, yEnd;
-  Wide ySign;          // +1 or -1: the direction of y steps
-  Wide major, minor;   // the larger and the smaller of dx and dy
-  bool xMajor;         // dy < dx: one pixel per column
+  Wide ySign;         // +1 or -1: the direction of y steps
+  Wide major, minor;  // the larger and the smaller of dx and dy
+  bool xMajor;        // dy < dx: one pixel per column
 
   Wide MinorAt(Wide k) const {
     if (major == 0) return 0;
@@ -160,14 +160,20 @@ bool VisibleRange(const Trace& t, Wide& first, Wide& last) {
   Wide b = hi + 1;
   while (a < b) {
     const Wide mid = a + (b - a) / 2;
-    if (t.MinorAt(mid) >= qLow) b = mid; else a = mid + 1;
+    if (t.MinorAt(mid) >= qLow)
+      b = mid;
+    else
+      a = mid + 1;
   }
   first = a;
   a = lo - 1;
   b = hi;
   while (a < b) {
     const Wide mid = b - (b - a) / 2;
-    if (t.MinorAt(mid) <= qHigh) a = mid; else b = mid - 1;
+    if (t.MinorAt(mid) <= qHigh)
+      a = mid;
+    else
+      b = mid - 1;
   }
   last = a;
   return first <= last;

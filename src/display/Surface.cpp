@@ -11,14 +11,29 @@ namespace vorn {
 namespace {
 
 constexpr std::array<Rgb, 16> kEgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 // Palette 0 as EGA- and VGA-class adapters show it: black, light green, light red, yellow.
 constexpr std::array<Rgb, 16> kCgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x55, 0xFF, 0x55}, {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0x55},
+    {0x00, 0x00, 0x00},
+    {0x55, 0xFF, 0x55},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0xFF, 0x55},
 }};
 
 int PageCount(DisplayMode mode) { return mode == DisplayMode::Ega16 ? 2 : 1; }
@@ -26,9 +41,7 @@ int PageCount(DisplayMode mode) { return mode == DisplayMode::Ega16 ? 2 : 1; }
 void ResetPen(Surface& surface) {
   surface.pen.x = (319 + 1) / 2;
   surface.pen.y = (199 + 1) / 2;
-  surface.pen.colour = IsGraphicsMode(surface.mode)
-                           ? static_cast<std::uint8_t>(DefaultDrawingColour(surface.mode))
-                           : 0;
+  surface.pen.colour = IsGraphicsMode(surface.mode) ? static_cast<std::uint8_t>(DefaultDrawingColour(surface.mode)) : 0;
   surface.textRow = 1;
   surface.textColumn = 1;
   if (surface.hooks.resetStrokeState) surface.hooks.resetStrokeState();
@@ -92,8 +105,7 @@ std::uint8_t ClampColour(DisplayMode mode, int n) {
 void SetDrawingColour(Surface& surface, int n) { surface.pen.colour = ClampColour(surface.mode, n); }
 
 std::span<const Rgb, 16> ModePalette(DisplayMode mode) {
-  return mode == DisplayMode::Ega16 ? std::span<const Rgb, 16>(kEgaPalette)
-                                    : std::span<const Rgb, 16>(kCgaPalette);
+  return mode == DisplayMode::Ega16 ? std::span<const Rgb, 16>(kEgaPalette) : std::span<const Rgb, 16>(kCgaPalette);
 }
 
 void SetDisplayMode(Surface& surface, DisplayMode mode, int drawPage, int shownPage) {
@@ -183,7 +195,8 @@ std::uint8_t GetPixel(const Surface& surface, int x, int y) {
 
 void PutPixel(Surface& surface, int x, int y, std::uint8_t colour) {
   if (surface.mode == DisplayMode::Ega16) {
-    surface.egaPages[static_cast<std::size_t>(surface.drawPage)][static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
+    surface.egaPages[static_cast<std::size_t>(surface.drawPage)][static_cast<std::size_t>(y * kScreenWidth + x)] =
+        colour;
   } else {
     std::uint8_t& byte = surface.cgaMemory[CgaByteOffset(x, y)];
     const int shift = CgaPixelShift(x);

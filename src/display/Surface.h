@@ -100,8 +100,8 @@ void SetTextCursor(Surface& surface, int row, int column);  // code 5 outside th
 void PrintLine(Surface& surface, std::string_view text);
 
 // Colours.
-int LargestColour(DisplayMode mode);        // 3 in Cga4, 15 in Ega16
-int DefaultDrawingColour(DisplayMode mode); // also the character-cell text colour
+int LargestColour(DisplayMode mode);         // 3 in Cga4, 15 in Ega16
+int DefaultDrawingColour(DisplayMode mode);  // also the character-cell text colour
 // The low 8 bits of n, then anything above the mode's largest colour taken as the largest.
 std::uint8_t ClampColour(DisplayMode mode, int n);
 void SetDrawingColour(Surface& surface, int n);
@@ -111,9 +111,7 @@ inline bool IsGraphicsMode(DisplayMode mode) { return mode != DisplayMode::Text8
 std::span<const Rgb, 16> ModePalette(DisplayMode mode);
 
 // Pixels of the drawing page. The on-screen precondition is the caller's.
-inline bool OnScreen(int x, int y) {
-  return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
-}
+inline bool OnScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
 inline std::size_t CgaByteOffset(int x, int y) {
   return kCgaOddBank * static_cast<std::size_t>(y & 1) + kCgaRowBytes * static_cast<std::size_t>(y >> 1) +
          static_cast<std::size_t>(x >> 2);

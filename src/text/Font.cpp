@@ -17,20 +17,13 @@ struct BuiltInGlyph {
 
 // Digits and marks built into the font; the digit 5 is not here, it borrows the letter s.
 constexpr BuiltInGlyph kBuiltInGlyphTable[] = {
-    {'0', "nr4d4r4u4g3br5bu3"},
-    {'1', "br2d4bu4br3"},
-    {'2', "r4d2l4d2r4bu4br2"},
-    {'3', "r4d2l2r2d2l4br6bu4"},
-    {'4', "d2r4u2d4br2bu4"},
-    {'6', "d4r4u2l4u2r4br2"},
-    {'7', "r4g2d2br4bu4"},
-    {'8', "d4r4u2l4u2r4d2br2bu2"},
-    {'9', "r4l4d2r4u2d4br2bu4"},
-    {':', "br2dbdbddbu4br4"},
-    {'/', "br4g4br6bu4"},
-    {'_', "bd4r4br2bu4"},
-    {'.', "bd3br2dbr4bu4"},
-    {'&', "br4bd2h2lgfrf2bhglhbr6bu3"},
+    {'0', "nr4d4r4u4g3br5bu3"},     {'1', "br2d4bu4br3"},
+    {'2', "r4d2l4d2r4bu4br2"},      {'3', "r4d2l2r2d2l4br6bu4"},
+    {'4', "d2r4u2d4br2bu4"},        {'6', "d4r4u2l4u2r4br2"},
+    {'7', "r4g2d2br4bu4"},          {'8', "d4r4u2l4u2r4d2br2bu2"},
+    {'9', "r4l4d2r4u2d4br2bu4"},    {':', "br2dbdbddbu4br4"},
+    {'/', "br4g4br6bu4"},           {'_', "bd4r4br2bu4"},
+    {'.', "bd3br2dbr4bu4"},         {'&', "br4bd2h2lgfrf2bhglhbr6bu3"},
     {'@', "bder2fd2gl3uerdbr4bu3"},
 };
 

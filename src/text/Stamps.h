@@ -34,7 +34,7 @@ struct Stamp {
   std::vector<StampRun> runs;
   std::vector<std::uint8_t> masks;
   std::vector<std::uint8_t> values;
-  Pen pen;                // the pen the drawing left
+  Pen pen;                 // the pen the drawing left
   std::uint8_t scale = 0;  // the stroke scale it left
 };
 

@@ -27,7 +27,8 @@ struct StrokeReader {
 // Each byte as Fetch returns it: a ... z as A ... Z, the rest as they are.
 constexpr std::array<std::uint8_t, 256> MakeUpperCase() {
   std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return table;
 }
 constexpr std::array<std::uint8_t, 256> kUpperCase = MakeUpperCase();
@@ -51,7 +52,8 @@ inline bool IsDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 
 [[noreturn]] [[gnu::cold]] void FailAt(const StrokeReader& reader, const char* why) {
   const auto at = static_cast<std::size_t>(reader.lastStart - reader.text.data());
-  Fail(kBadRequest, "stroke string at character " + std::to_string(at + 1) + " " + TextWindow(reader.text, at) + ": " + why);
+  Fail(kBadRequest,
+       "stroke string at character " + std::to_string(at + 1) + " " + TextWindow(reader.text, at) + ": " + why);
 }
 
 // A number whose first character `c` has already been fetched. Up to four digits; a fifth is
@@ -59,9 +61,9 @@ inline bool IsDigit(int c) { return static_cast<unsigned>(c - '0') <= 9; }
 inline std::int32_t ReadNumber(StrokeReader& reader, int c) {
   bool negative = false;
   while (c == '+' || c == '-') [[unlikely]] {
-    if (c == '-') negative = !negative;
-    c = Fetch(reader);
-  }
+      if (c == '-') negative = !negative;
+      c = Fetch(reader);
+    }
   std::int32_t value = 0;
   int digits = 0;
   while (IsDigit(c)) {
@@ -175,8 +177,8 @@ class FillWork {
     if (pending_.size() >= limit_) {
       Fail(kFillOverflow, "area fill: more than " + std::to_string(limit_) + " row stretches pending");
     }
-    pending_.push_back({static_cast<std::int16_t>(left), static_cast<std::int16_t>(right),
-                        static_cast<std::int16_t>(y), static_cast<std::int8_t>(step)});
+    pending_.push_back({static_cast<std::int16_t>(left), static_cast<std::int16_t>(right), static_cast<std::int16_t>(y),
+                        static_cast<std::int8_t>(step)});
   }
   bool Empty() const { return pending_.empty(); }
   Stretch Take() {

@@ -81,8 +81,13 @@ class StrokeHookScope {
 }  // namespace
 
 std::vector<std::string> ExitScreenLines() {
-  return {"", "", "Feel free to send suggestions or report bugs to:", std::string(ContactEmail()), "",
-          "Or pay a visit to our site at:", std::string(WebAddress())};
+  return {"",
+          "",
+          "Feel free to send suggestions or report bugs to:",
+          std::string(ContactEmail()),
+          "",
+          "Or pay a visit to our site at:",
+          std::string(WebAddress())};
 }
 
 std::vector<std::string> FailureScreenLines(int code) {
@@ -144,8 +149,7 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
     }
     // With "2" the 4-colour mode stays, and the mode-choice screen with it until the room view
     // clears it.
-    const std::string_view tileFileName =
-        SetUpRoomMode(viewer, choice == "1" ? DisplayMode::Ega16 : DisplayMode::Cga4);
+    const std::string_view tileFileName = SetUpRoomMode(viewer, choice == "1" ? DisplayMode::Ega16 : DisplayMode::Cga4);
     PrepareRoomView(viewer, tileFileName);
     enter(FlowScreen::Room);
     RunRoomLoop(viewer, hooks.roomShown);

@@ -52,20 +52,28 @@ std::string SwitchText(int value) { return value == 1 ? "on" : "off"; }
 
 std::string ItemText(const PanelItem& item, const ViewerState& state) {
   switch (item.source) {
-    case PanelText::Fixed: return std::string(item.text);
-    case PanelText::RoomNumber: return FormatNumber(state.room);
-    case PanelText::HiddenWallsState: return SwitchText(state.showHiddenWalls);
-    case PanelText::WalkThroughState: return SwitchText(state.hideWalkThroughWalls);
+    case PanelText::Fixed:
+      return std::string(item.text);
+    case PanelText::RoomNumber:
+      return FormatNumber(state.room);
+    case PanelText::HiddenWallsState:
+      return SwitchText(state.showHiddenWalls);
+    case PanelText::WalkThroughState:
+      return SwitchText(state.hideWalkThroughWalls);
   }
   return {};
 }
 
 int ItemColour(const PanelItem& item, const ModeColours& colours) {
   switch (item.colour) {
-    case PanelColour::Label: return colours.labelColour;
-    case PanelColour::Key: return colours.keyColour;
-    case PanelColour::OnOff: return colours.onOffColour;
-    case PanelColour::One: return 1;
+    case PanelColour::Label:
+      return colours.labelColour;
+    case PanelColour::Key:
+      return colours.keyColour;
+    case PanelColour::OnOff:
+      return colours.onOffColour;
+    case PanelColour::One:
+      return 1;
   }
   return 1;
 }
@@ -134,8 +142,8 @@ std::string PartText(const Viewer& viewer, const PanelPart& part) {
 }
 
 bool IsStampablePart(const Viewer& viewer, const PanelPart& part) {
-  if (part.decoration && (MayFill(JoinedGlyphs(viewer.glyphs, kFirstNameLine)) ||
-                          MayFill(JoinedGlyphs(viewer.glyphs, kSecondNameLine)))) {
+  if (part.decoration &&
+      (MayFill(JoinedGlyphs(viewer.glyphs, kFirstNameLine)) || MayFill(JoinedGlyphs(viewer.glyphs, kSecondNameLine)))) {
     return false;
   }
   for (std::size_t i = part.firstItem; i < part.endItem; ++i) {

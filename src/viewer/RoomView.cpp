@@ -39,18 +39,18 @@ constexpr CellChoice kHiddenWall{CellImage::HiddenWallOverlay, 0};
 constexpr CellChoice kWalkThrough{CellImage::WalkThroughOverlay, 0};
 
 constexpr std::array<TileCodeEntry, 12> TileCodeTable{{
-    {Tile(13), Tile(16)},          // 1: wall, by the room's wall style
-    {Tile(8), Tile(8)},            // 2
-    {Tile(12), Tile(12)},          // 3
-    {Tile(14), Tile(14)},          // 4
-    {Tile(15), Tile(15)},          // 5
-    {Tile(6), Tile(6)},            // 6
-    {Tile(2), Tile(2)},            // 7
-    {kNothing, kHiddenWall},       // 8: hidden wall, by showHiddenWalls
-    {Tile(13), kWalkThrough},      // 9: walk-through wall, by hideWalkThroughWalls (record 13 in every room)
-    {Tile(1), Tile(1)},            // 10
-    {Tile(0), Tile(0)},            // 11
-    {Tile(0), Tile(0)},            // 12
+    {Tile(13), Tile(16)},      // 1: wall, by the room's wall style
+    {Tile(8), Tile(8)},        // 2
+    {Tile(12), Tile(12)},      // 3
+    {Tile(14), Tile(14)},      // 4
+    {Tile(15), Tile(15)},      // 5
+    {Tile(6), Tile(6)},        // 6
+    {Tile(2), Tile(2)},        // 7
+    {kNothing, kHiddenWall},   // 8: hidden wall, by showHiddenWalls
+    {Tile(13), kWalkThrough},  // 9: walk-through wall, by hideWalkThroughWalls (record 13 in every room)
+    {Tile(1), Tile(1)},        // 10
+    {Tile(0), Tile(0)},        // 11
+    {Tile(0), Tile(0)},        // 12
 }};
 
 using Marker = RoomMarkerPlace;
@@ -62,30 +62,30 @@ struct RoomMarkers {
 // Per room (room n at index n - 1), in drawing order: record 10, then record 7; room 25 puts
 // record 7 a second time.
 constexpr std::array<RoomMarkers, kRoomCount> RoomMarkerTable{{
-    {{{{10, 7, 1}, {7, 0, 1}}}, 2},  // room 1
-    {{{{10, 0, 7}, {7, 0, 1}}}, 2},  // room 2
-    {{{{10, 3, 3}, {7, 15, 10}}}, 2},  // room 3
-    {{{{10, 0, 5}, {7, 5, 0}}}, 2},  // room 4
-    {{{{10, 0, 1}, {7, 15, 9}}}, 2},  // room 5
-    {{{{10, 0, 1}, {7, 15, 1}}}, 2},  // room 6
-    {{{{10, 15, 6}, {7, 0, 7}}}, 2},  // room 7
-    {{{{10, 0, 1}, {7, 3, 5}}}, 2},  // room 8
-    {{{{10, 13, 0}, {7, 8, 11}}}, 2},  // room 9
-    {{{{10, 2, 11}, {7, 1, 0}}}, 2},  // room 10
-    {{{{10, 5, 0}, {7, 15, 8}}}, 2},  // room 11
-    {{{{10, 0, 3}, {7, 15, 3}}}, 2},  // room 12
-    {{{{10, 0, 1}, {7, 15, 5}}}, 2},  // room 13
-    {{{{10, 1, 0}, {7, 9, 11}}}, 2},  // room 14
-    {{{{10, 0, 2}, {7, 7, 11}}}, 2},  // room 15
-    {{{{10, 7, 1}, {7, 7, 0}}}, 2},  // room 16
-    {{{{10, 7, 10}, {7, 12, 0}}}, 2},  // room 17
-    {{{{10, 7, 10}, {7, 7, 0}}}, 2},  // room 18
-    {{{{10, 15, 1}, {7, 0, 10}}}, 2},  // room 19
-    {{{{10, 15, 1}, {7, 0, 3}}}, 2},  // room 20
-    {{{{10, 15, 5}, {7, 0, 1}}}, 2},  // room 21
-    {{{{10, 15, 10}, {7, 7, 0}}}, 2},  // room 22
-    {{{{10, 0, 1}, {7, 15, 4}}}, 2},  // room 23
-    {{{{10, 0, 5}, {7, 9, 0}}}, 2},  // room 24
+    {{{{10, 7, 1}, {7, 0, 1}}}, 2},                // room 1
+    {{{{10, 0, 7}, {7, 0, 1}}}, 2},                // room 2
+    {{{{10, 3, 3}, {7, 15, 10}}}, 2},              // room 3
+    {{{{10, 0, 5}, {7, 5, 0}}}, 2},                // room 4
+    {{{{10, 0, 1}, {7, 15, 9}}}, 2},               // room 5
+    {{{{10, 0, 1}, {7, 15, 1}}}, 2},               // room 6
+    {{{{10, 15, 6}, {7, 0, 7}}}, 2},               // room 7
+    {{{{10, 0, 1}, {7, 3, 5}}}, 2},                // room 8
+    {{{{10, 13, 0}, {7, 8, 11}}}, 2},              // room 9
+    {{{{10, 2, 11}, {7, 1, 0}}}, 2},               // room 10
+    {{{{10, 5, 0}, {7, 15, 8}}}, 2},               // room 11
+    {{{{10, 0, 3}, {7, 15, 3}}}, 2},               // room 12
+    {{{{10, 0, 1}, {7, 15, 5}}}, 2},               // room 13
+    {{{{10, 1, 0}, {7, 9, 11}}}, 2},               // room 14
+    {{{{10, 0, 2}, {7, 7, 11}}}, 2},               // room 15
+    {{{{10, 7, 1}, {7, 7, 0}}}, 2},                // room 16
+    {{{{10, 7, 10}, {7, 12, 0}}}, 2},              // room 17
+    {{{{10, 7, 10}, {7, 7, 0}}}, 2},               // room 18
+    {{{{10, 15, 1}, {7, 0, 10}}}, 2},              // room 19
+    {{{{10, 15, 1}, {7, 0, 3}}}, 2},               // room 20
+    {{{{10, 15, 5}, {7, 0, 1}}}, 2},               // room 21
+    {{{{10, 15, 10}, {7, 7, 0}}}, 2},              // room 22
+    {{{{10, 0, 1}, {7, 15, 4}}}, 2},               // room 23
+    {{{{10, 0, 5}, {7, 9, 0}}}, 2},                // room 24
     {{{{10, 1, 10}, {7, 15, 5}, {7, 15, 6}}}, 3},  // room 25
 }};
 
@@ -164,9 +164,7 @@ RoomGrid ReadRoom(FileTable& files, int room) {
   return RoomCodes(block);
 }
 
-bool UsesSecondWallStyle(int room) {
-  return IsRoom(room) && RoomWallStyles[static_cast<std::size_t>(room - 1)] == '1';
-}
+bool UsesSecondWallStyle(int room) { return IsRoom(room) && RoomWallStyles[static_cast<std::size_t>(room - 1)] == '1'; }
 
 std::span<const RoomMarkerPlace> MarkersOfRoom(int room) {
   if (!IsRoom(room)) return {};

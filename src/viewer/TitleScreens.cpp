@@ -102,7 +102,6 @@ inline constexpr std::string_view kLeftBlinkDot = "br27bd18dru";
 inline constexpr std::string_view kRightBlinkDot = "br35bd18dru";
 inline constexpr float kBlinkPeriod = 0.0625f;
 
-
 // Seconds from `last` to `now` on a clock that falls back to 0 at midnight; without the wrap an
 // animation started before midnight would stand still for the rest of the day.
 float SecondsSince(float now, float last) {
@@ -117,7 +116,6 @@ void DrawPlacedText(Viewer& viewer, const PlacedText& text) {
 void ClearBoxes(Surface& surface, std::span<const Box> boxes) {
   for (const Box& box : boxes) FillBox(surface, box.x1, box.y1, box.x2, box.y2, 0);
 }
-
 
 void DrawLargeWordLayer(Viewer& viewer, std::string& strokes, const LargeWordLayer& layer) {
   for (int x : layer.lefts) {

@@ -219,8 +219,9 @@ TEST_F(FileTableTest, FindsDataFilesWhateverTheirCase) {
     FileTable table;
     table.directory = game.path();
     OpenPositionFile(table, c.asked, 1);
-    const auto want = std::find_if(c.entries.begin(), c.entries.end(),
-                                   [&](const char* e) { return std::string(e) == c.found; }) - c.entries.begin();
+    const auto want =
+        std::find_if(c.entries.begin(), c.entries.end(), [&](const char* e) { return std::string(e) == c.found; }) -
+        c.entries.begin();
     EXPECT_EQ(ReadWordAt(table, 1, 1), want + 1);
   }
 }
@@ -284,12 +285,15 @@ TEST_F(FileTableTest, PermissionDenied) {
 
 TEST(FailureCodeForErrnoTest, MapsSystemErrors) {
   const std::pair<int, int> cases[] = {
-      {ENOENT, kFileNotFound},       {ENOTDIR, kPathNotFound},    {EACCES, kPermissionDenied},
-      {EPERM, kPermissionDenied},    {EROFS, kPermissionDenied},  {EMFILE, kTooManyFiles},
-      {ENFILE, kTooManyFiles},       {EIO, kDeviceIo},            {ENAMETOOLONG, kBadFileName},
-      {EINVAL, kBadFileName},        {ENXIO, kDeviceUnavailable}, {ENODEV, kDeviceUnavailable},
-      {ENOMEDIUM, kDiskNotReady},    {EUCLEAN, kDiskMediaError},  {EISDIR, kPathFileAccess},
-      {ELOOP, kPathFileAccess},      {ENOSPC, kDeviceIo},         {EDQUOT, kDeviceIo},
+      {ENOENT, kFileNotFound},      {ENOTDIR, kPathNotFound},
+      {EACCES, kPermissionDenied},  {EPERM, kPermissionDenied},
+      {EROFS, kPermissionDenied},   {EMFILE, kTooManyFiles},
+      {ENFILE, kTooManyFiles},      {EIO, kDeviceIo},
+      {ENAMETOOLONG, kBadFileName}, {EINVAL, kBadFileName},
+      {ENXIO, kDeviceUnavailable},  {ENODEV, kDeviceUnavailable},
+      {ENOMEDIUM, kDiskNotReady},   {EUCLEAN, kDiskMediaError},
+      {EISDIR, kPathFileAccess},    {ELOOP, kPathFileAccess},
+      {ENOSPC, kDeviceIo},          {EDQUOT, kDeviceIo},
   };
   for (const auto& [error, code] : cases) EXPECT_EQ(FailureCodeForErrno(error), code) << "errno " << error;
 }

@@ -40,7 +40,9 @@ class MemoryImageTest : public ::testing::Test {
     });
   }
 
-  int LoadOnScreen() { return test::FailureCodeOf([&] { LoadMemoryImage(files, "VORN.TIT", surface); }); }
+  int LoadOnScreen() {
+    return test::FailureCodeOf([&] { LoadMemoryImage(files, "VORN.TIT", surface); });
+  }
 
   test::ScratchDir dir;
   FileTable files;
@@ -98,7 +100,8 @@ TEST_F(MemoryImageTest, ExplicitPlacement) {
       EXPECT_EQ(placed, c.placed);
     }
     std::vector<std::uint8_t> expected(c.blockSize, kUntouched);
-    std::copy_n(image.begin(), c.placed, expected.begin() + static_cast<std::ptrdiff_t>(std::min(c.start, c.blockSize)));
+    std::copy_n(image.begin(), c.placed,
+                expected.begin() + static_cast<std::ptrdiff_t>(std::min(c.start, c.blockSize)));
     EXPECT_EQ(block, expected);
   }
 }
@@ -112,7 +115,8 @@ TEST_F(MemoryImageTest, FewerThanSevenBytes) {
     surface.cgaMemory.fill(kUntouched);
     fs::copy_file(dir / "VORN.EGA", dir / "VORN.TIT", fs::copy_options::overwrite_existing);
     EXPECT_EQ(LoadOnScreen(), kFileTooShort);
-    EXPECT_TRUE(std::all_of(surface.cgaMemory.begin(), surface.cgaMemory.end(), [](auto b) { return b == kUntouched; }));
+    EXPECT_TRUE(
+        std::all_of(surface.cgaMemory.begin(), surface.cgaMemory.end(), [](auto b) { return b == kUntouched; }));
   }
 }
 

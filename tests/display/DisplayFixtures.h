@@ -16,9 +16,12 @@ inline constexpr DisplayMode kGraphicsModes[] = {DisplayMode::Cga4, DisplayMode:
 
 inline std::string ModeName(DisplayMode mode) {
   switch (mode) {
-    case DisplayMode::Cga4: return "Cga4";
-    case DisplayMode::Ega16: return "Ega16";
-    case DisplayMode::Text80: return "Text80";
+    case DisplayMode::Cga4:
+      return "Cga4";
+    case DisplayMode::Ega16:
+      return "Ega16";
+    case DisplayMode::Text80:
+      return "Text80";
   }
   return "?";
 }

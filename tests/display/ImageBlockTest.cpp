@@ -27,7 +27,6 @@ void Paint(Surface& surface, const std::function<int(int, int)>& colour) {
 
 int Pattern(int x, int y) { return (x + 3 * y + x * y / 7) & 15; }
 
-
 Bytes Stored(Surface& surface, int x1, int y1, int x2, int y2, std::size_t room = 70000) {
   Bytes block(room, 0xEE);
   StoreImage(surface, x1, y1, x2, y2, block);
@@ -86,20 +85,57 @@ struct StoreCase {
 
 TEST(StoreImage, ExactBlockBytes) {
   const std::vector<StoreCase> cases = {
-      {"3 pixels wide in Ega16: one byte a plane row, low 5 bits 0", DisplayMode::Ega16, 10, 20, 12, 20,
+      {"3 pixels wide in Ega16: one byte a plane row, low 5 bits 0",
+       DisplayMode::Ega16,
+       10,
+       20,
+       12,
+       20,
        {{10, 20}, {11, 20}, {12, 20}},  // colours 1, 2, 3
-       {3, 0, 1, 0, 0xA0, 0x60, 0x00, 0x00}, 12, 20},
-      {"3 pixels wide in Cga4", DisplayMode::Cga4, 10, 20, 12, 20, {{10, 20}, {11, 20}, {12, 20}},
-       {6, 0, 1, 0, 0x6C}, 12, 20},
-      {"corners given in reverse", DisplayMode::Cga4, 12, 21, 10, 20, {{10, 20}, {11, 20}, {12, 21}},
-       {6, 0, 2, 0, 0x60, 0x0C}, 10, 20},
-      {"reaching off the left edge: off-screen pixels are colour 0", DisplayMode::Cga4, -2, 0, 1, 0,
+       {3, 0, 1, 0, 0xA0, 0x60, 0x00, 0x00},
+       12,
+       20},
+      {"3 pixels wide in Cga4",
+       DisplayMode::Cga4,
+       10,
+       20,
+       12,
+       20,
+       {{10, 20}, {11, 20}, {12, 20}},
+       {6, 0, 1, 0, 0x6C},
+       12,
+       20},
+      {"corners given in reverse",
+       DisplayMode::Cga4,
+       12,
+       21,
+       10,
+       20,
+       {{10, 20}, {11, 20}, {12, 21}},
+       {6, 0, 2, 0, 0x60, 0x0C},
+       10,
+       20},
+      {"reaching off the left edge: off-screen pixels are colour 0",
+       DisplayMode::Cga4,
+       -2,
+       0,
+       1,
+       0,
        {{0, 0}, {1, 0}},  // colours 1, 2
-       {8, 0, 1, 0, 0x06}, 1, 0},
-      {"reaching off the bottom-right corner", DisplayMode::Ega16, 318, 199, 321, 200, {{318, 199}, {319, 199}},
-       {4, 0, 2, 0, 0x80, 0x40, 0, 0, 0, 0, 0, 0}, 321, 200},
-      {"wholly off the screen", DisplayMode::Ega16, -9, -9, -1, -9, {},
-       {9, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1, -9},
+       {8, 0, 1, 0, 0x06},
+       1,
+       0},
+      {"reaching off the bottom-right corner",
+       DisplayMode::Ega16,
+       318,
+       199,
+       321,
+       200,
+       {{318, 199}, {319, 199}},
+       {4, 0, 2, 0, 0x80, 0x40, 0, 0, 0, 0, 0, 0},
+       321,
+       200},
+      {"wholly off the screen", DisplayMode::Ega16, -9, -9, -1, -9, {}, {9, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1, -9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +208,9 @@ Bytes MakeBlock(DisplayMode mode, int w, int h, const std::function<int(int, int
         block[row + static_cast<std::size_t>(i / 4)] |= static_cast<std::uint8_t>(c << (6 - 2 * (i % 4)));
       } else {
         for (int p = 0; p < 4; ++p) {
-          if ((c >> p) & 1) block[row + static_cast<std::size_t>(p) * rowBytes + static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+          if ((c >> p) & 1)
+            block[row + static_cast<std::size_t>(p) * rowBytes + static_cast<std::size_t>(i / 8)] |=
+                static_cast<std::uint8_t>(0x80 >> (i % 8));
         }
       }
     }
@@ -182,11 +220,16 @@ Bytes MakeBlock(DisplayMode mode, int w, int h, const std::function<int(int, int
 
 int Act(PutAction action, int d, int s, int largest) {
   switch (action) {
-    case PutAction::Or: return d | s;
-    case PutAction::And: return d & s;
-    case PutAction::InvertedCopy: return largest - s;
-    case PutAction::Copy: return s;
-    case PutAction::ExclusiveOr: return d ^ s;
+    case PutAction::Or:
+      return d | s;
+    case PutAction::And:
+      return d & s;
+    case PutAction::InvertedCopy:
+      return largest - s;
+    case PutAction::Copy:
+      return s;
+    case PutAction::ExclusiveOr:
+      return d ^ s;
   }
   return -1;
 }
@@ -210,9 +253,8 @@ TEST(PutImage, EveryActionInBothModes) {
   };
   // Odd widths and unaligned columns make the 4-colour put straddle bytes; 17 wide takes a third
   // byte per plane row in Ega16; rows wider than 28 pixels take the 4-colour put's byte loop.
-  const Placement placements[] = {{0, 0, 16, 16},  {3, 7, 5, 3},   {291, 184, 16, 16}, {318, 198, 2, 2},
-                                  {6, 1, 17, 2},   {9, 9, 1, 1},   {1, 3, 29, 2},      {101, 50, 43, 3},
-                                  {0, 199, 320, 1}, {2, 0, 318, 2}};
+  const Placement placements[] = {{0, 0, 16, 16}, {3, 7, 5, 3},  {291, 184, 16, 16}, {318, 198, 2, 2}, {6, 1, 17, 2},
+                                  {9, 9, 1, 1},   {1, 3, 29, 2}, {101, 50, 43, 3},   {0, 199, 320, 1}, {2, 0, 318, 2}};
   const PutAction actions[] = {PutAction::Or, PutAction::And, PutAction::InvertedCopy, PutAction::Copy,
                                PutAction::ExclusiveOr};
   const auto blockColour = [](int i, int r) { return (5 * i + 3 * r + 1) & 15; };
@@ -230,7 +272,8 @@ TEST(PutImage, EveryActionInBothModes) {
         EXPECT_EQ(surface->pen.x, p.x);
         EXPECT_EQ(surface->pen.y, p.y);
         if (mode == DisplayMode::Ega16) {
-          EXPECT_TRUE(std::all_of(surface->egaPages[0].begin(), surface->egaPages[0].end(), [](auto c) { return c == 0; }));
+          EXPECT_TRUE(
+              std::all_of(surface->egaPages[0].begin(), surface->egaPages[0].end(), [](auto c) { return c == 0; }));
         }
       }
     }
@@ -271,11 +314,15 @@ TEST(PutImage, IgnoresTheUnusedBitsOfARow) {
     PixelSet lit;
   };
   const std::vector<Case> cases = {
-      {"3 wide in Ega16 with every bit set", DisplayMode::Ega16, {3, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+      {"3 wide in Ega16 with every bit set",
+       DisplayMode::Ega16,
+       {3, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF},
        {{5, 5}, {6, 5}, {7, 5}}},
       {"7 bits in Cga4: 3 pixels", DisplayMode::Cga4, {7, 0, 1, 0, 0xFF}, {{5, 5}, {6, 5}, {7, 5}}},
       {"1 bit in Cga4: no pixel", DisplayMode::Cga4, {1, 0, 2, 0, 0xFF, 0xFF}, {}},
-      {"18 bits in Cga4 across three bytes", DisplayMode::Cga4, {18, 0, 1, 0, 0xFF, 0xFF, 0xFF},
+      {"18 bits in Cga4 across three bytes",
+       DisplayMode::Cga4,
+       {18, 0, 1, 0, 0xFF, 0xFF, 0xFF},
        {{5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}, {10, 5}, {11, 5}, {12, 5}, {13, 5}}},
   };
   for (const auto& c : cases) {
@@ -295,7 +342,8 @@ TEST(PutImage, FailsWithCode5DrawingNothing) {
   };
   // A tile sheet of two whole records and a short third: the third record's header promises more.
   Bytes sheet(138 * 2 + 10, 0);
-  for (std::size_t m = 0; m < 3; ++m) std::copy(tile16.begin(), tile16.begin() + 4, sheet.begin() + static_cast<long>(138 * m));
+  for (std::size_t m = 0; m < 3; ++m)
+    std::copy(tile16.begin(), tile16.begin() + 4, sheet.begin() + static_cast<long>(138 * m));
   const std::vector<Case> cases = {
       {"16 wide at x = 305", 305, 0, tile16},
       {"at x = -1", -1, 0, tile16},
@@ -452,7 +500,12 @@ TEST(BlockPixels, WhereEachModeKeepsAPixel) {
       {"Cga4 pixel 6 of row 1", DisplayMode::Cga4, 6, 1, 2, {{4 + 1, 0x08}}},
       {"Cga4 rightmost of 16", DisplayMode::Cga4, 15, 15, 1, {{60 + 3, 0x01}}},
       {"Ega16 colour 1 is plane 0 only", DisplayMode::Ega16, 0, 0, 1, {{0, 0x80}}},
-      {"Ega16 colour 10 at (9, 1): planes 1 and 3", DisplayMode::Ega16, 9, 1, 10, {{8 + 2 + 1, 0x40}, {8 + 6 + 1, 0x40}}},
+      {"Ega16 colour 10 at (9, 1): planes 1 and 3",
+       DisplayMode::Ega16,
+       9,
+       1,
+       10,
+       {{8 + 2 + 1, 0x40}, {8 + 6 + 1, 0x40}}},
       {"Ega16 colour 15 at (15, 0)", DisplayMode::Ega16, 15, 0, 15, {{1, 0x01}, {3, 0x01}, {5, 0x01}, {7, 0x01}}},
   };
   for (const Case& c : cases) {

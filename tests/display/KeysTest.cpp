@@ -21,8 +21,7 @@ TEST(KeysTest, KeyTextsAreTheCharacterCodeOrZeroAndTheScanCode) {
       {Key::Escape, "esc", "\x1b"sv},    {Key::Enter, "enter", "\r"sv},    {Key::Tab, "tab", "\t"sv},
       {Key::Up, "up", "\0\x48"sv},       {Key::Down, "down", "\0\x50"sv},  {Key::Left, "left", "\0\x4b"sv},
       {Key::Right, "right", "\0\x4d"sv}, {Key::Delete, "del", "\0\x53"sv}, {Key::F1, "f1", "\0\x3b"sv},
-      {Key::F10, "f10", "\0\x44"sv},
-      {Key::F12, "f12", "\0\x86"sv},
+      {Key::F10, "f10", "\0\x44"sv},     {Key::F12, "f12", "\0\x86"sv},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,6 @@ namespace {
 
 using test::FailureCodeOf;
 
-
 // Counts the stroke-state resets the surface asks for.
 struct Counting {
   int resets = 0;
@@ -222,9 +221,9 @@ TEST(ClampColour, LowEightBitsThenTheLargest) {
     int colour;
   };
   const Case cases[] = {
-      {DisplayMode::Cga4, 0, 0},      {DisplayMode::Cga4, 3, 3},       {DisplayMode::Cga4, 5, 3},
-      {DisplayMode::Cga4, 258, 2},    {DisplayMode::Cga4, -1, 3},      {DisplayMode::Ega16, 15, 15},
-      {DisplayMode::Ega16, 16, 15},   {DisplayMode::Ega16, 0x105, 5},  {DisplayMode::Ega16, -256, 0},
+      {DisplayMode::Cga4, 0, 0},     {DisplayMode::Cga4, 3, 3},      {DisplayMode::Cga4, 5, 3},
+      {DisplayMode::Cga4, 258, 2},   {DisplayMode::Cga4, -1, 3},     {DisplayMode::Ega16, 15, 15},
+      {DisplayMode::Ega16, 16, 15},  {DisplayMode::Ega16, 0x105, 5}, {DisplayMode::Ega16, -256, 0},
       {DisplayMode::Ega16, -251, 5},
   };
   for (const auto& c : cases) {

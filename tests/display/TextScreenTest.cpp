@@ -91,8 +91,8 @@ std::vector<std::string> CellPixels(const TextPicture& picture, int r, int k) {
   for (int y = 0; y < kTextCellHeight; ++y) {
     std::string row;
     for (int x = 0; x < kTextCellWidth; ++x) {
-      const std::size_t at = static_cast<std::size_t>(((r - 1) * kTextCellHeight + y) * kTextPictureWidth +
-                                                      (k - 1) * kTextCellWidth + x);
+      const std::size_t at =
+          static_cast<std::size_t>(((r - 1) * kTextCellHeight + y) * kTextPictureWidth + (k - 1) * kTextCellWidth + x);
       row += static_cast<char>('0' + picture[at]);
     }
     rows.push_back(row);

@@ -122,7 +122,8 @@ const SeriesCase kSeriesCases[] = {
     {"KeypadDigitWithItsText", {KeyDown(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM), TextInput("6")}, {"6"}},
     // An input method may report the keypad's text with Num Lock's state unknown to the press.
     {"KeypadDigitTextFollowsWithoutNumLock", {KeyDown(SDL_SCANCODE_KP_6, SDLK_KP_6), TextInput("6")}, {"6"}},
-    {"ArrowThenDigit", {KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT), KeyDown(SDL_SCANCODE_1, SDLK_1), TextInput("1")},
+    {"ArrowThenDigit",
+     {KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT), KeyDown(SDL_SCANCODE_1, SDLK_1), TextInput("1")},
      {Extended(75), "1"}},
     {"ShiftedLetter", {KeyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), TextInput("A")}, {"A"}},
     {"TextOfSeveralCharacters", {TextInput("ab")}, {"a", "b"}},

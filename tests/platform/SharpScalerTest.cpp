@@ -24,23 +24,19 @@ TEST_P(FitPictureTest, PlacesThePicture) {
   EXPECT_EQ(FitPicture(c.outputWidth, c.outputHeight), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FitPictureTest,
-                         testing::Values(
-                             // The default window: exactly 320 x 240 three times.
-                             FitCase{960, 720, {0, 0, 960, 720, 3, 3}},
-                             FitCase{320, 240, {0, 0, 320, 240, 1, 1}},
-                             // Wider than 4:3: full height, centred across.
-                             FitCase{1920, 1080, {240, 0, 1440, 1080, 4, 5}},
-                             FitCase{1001, 720, {20, 0, 960, 720, 3, 3}},
-                             // Taller than 4:3: full width, centred down.
-                             FitCase{1280, 1024, {0, 32, 1280, 960, 4, 4}},
-                             FitCase{960, 1001, {0, 140, 960, 720, 3, 3}},
-                             // HiDPI, twice the default window.
-                             FitCase{1920, 1440, {0, 0, 1920, 1440, 6, 7}},
-                             FitCase{3840, 2160, {480, 0, 2880, 2160, 9, 10}},
-                             // Smaller than the picture: one whole factor, the rest filtered down.
-                             FitCase{160, 120, {0, 0, 160, 120, 1, 1}},
-                             FitCase{0, 0, {0, 0, 1, 1, 1, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FitPictureTest,
+    testing::Values(
+        // The default window: exactly 320 x 240 three times.
+        FitCase{960, 720, {0, 0, 960, 720, 3, 3}}, FitCase{320, 240, {0, 0, 320, 240, 1, 1}},
+        // Wider than 4:3: full height, centred across.
+        FitCase{1920, 1080, {240, 0, 1440, 1080, 4, 5}}, FitCase{1001, 720, {20, 0, 960, 720, 3, 3}},
+        // Taller than 4:3: full width, centred down.
+        FitCase{1280, 1024, {0, 32, 1280, 960, 4, 4}}, FitCase{960, 1001, {0, 140, 960, 720, 3, 3}},
+        // HiDPI, twice the default window.
+        FitCase{1920, 1440, {0, 0, 1920, 1440, 6, 7}}, FitCase{3840, 2160, {480, 0, 2880, 2160, 9, 10}},
+        // Smaller than the picture: one whole factor, the rest filtered down.
+        FitCase{160, 120, {0, 0, 160, 120, 1, 1}}, FitCase{0, 0, {0, 0, 1, 1, 1, 1}}));
 
 TEST(FitPictureTest, KeepsTheAspectAndFits) {
   for (int width = 200; width <= 2600; width += 37) {
@@ -133,8 +129,7 @@ std::vector<std::uint32_t> ReferenceOutput(const std::uint8_t* page, int sourceW
   return out;
 }
 
-std::vector<std::uint32_t> ReferenceOutput(const PageColours& page, const ArgbPalette& palette, int width,
-                                           int height) {
+std::vector<std::uint32_t> ReferenceOutput(const PageColours& page, const ArgbPalette& palette, int width, int height) {
   return ReferenceOutput(page.data(), kScreenWidth, kScreenHeight, palette, width, height);
 }
 
@@ -143,8 +138,8 @@ std::vector<std::uint32_t> ReferenceOutput(const PageColours& page, const ArgbPa
                                       const std::vector<std::uint32_t>& actual, int width) {
   for (std::size_t k = 0; k < expected.size(); ++k) {
     if (expected[k] != actual[k]) {
-      return ::testing::AssertionFailure() << "first difference at (" << k % width << ", " << k / width << "): expected "
-                                           << std::hex << expected[k] << ", got " << actual[k];
+      return ::testing::AssertionFailure() << "first difference at (" << k % width << ", " << k / width
+                                           << "): expected " << std::hex << expected[k] << ", got " << actual[k];
     }
   }
   return ::testing::AssertionSuccess();
@@ -225,7 +220,8 @@ TEST_P(ScalerPixelsTest, APictureOfAnotherSizeMatchesTheReference) {
   const ArgbPalette palette = TestPalette();
   std::vector<std::uint32_t> canvas(static_cast<std::size_t>(width) * height, 0x12345678u);
   DrawWholePicture(picture, kTextWidth, kTextHeight, palette, width, height, canvas.data(), width);
-  ASSERT_TRUE(SameOutput(ReferenceOutput(picture.data(), kTextWidth, kTextHeight, palette, width, height), canvas, width))
+  ASSERT_TRUE(
+      SameOutput(ReferenceOutput(picture.data(), kTextWidth, kTextHeight, palette, width, height), canvas, width))
       << width << "x" << height;
 }
 

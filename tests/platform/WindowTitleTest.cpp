@@ -43,8 +43,8 @@ TEST(ViewerArguments, HelpPrintsTheUsageAndAnythingElseIsRefused) {
     int status;
     bool usageOnStdout;
   };
-  const Case cases[] = {{"--help", 0, true}, {"-h", 0, true}, {"--bogus", 2, false}, {"game-dir", 2, false},
-                        {"--help extra", 2, false}};
+  const Case cases[] = {
+      {"--help", 0, true}, {"-h", 0, true}, {"--bogus", 2, false}, {"game-dir", 2, false}, {"--help extra", 2, false}};
   const std::string viewer = std::string(VORN_BINARY_DIR) + "/vornlens";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

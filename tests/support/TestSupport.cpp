@@ -1,9 +1,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include "display/Failure.h"
 #include <sys/wait.h>
 #include <unistd.h>
+#include "display/Failure.h"
 
 #include <array>
 #include <cstdio>
@@ -113,8 +113,8 @@ void ExpectMatchesGolden(const PageColours& page, const std::string& name) {
       const auto actual = dir / (name + ".actual.pgm");
       WritePgm(actual, page);
       ADD_FAILURE() << "picture differs from " << reference << " first at (" << i % kScreenWidth << ", "
-                    << i / kScreenWidth << "): expected colour " << int{expected[at]} << ", got "
-                    << int{page[at]} << "; wrote " << actual;
+                    << i / kScreenWidth << "): expected colour " << int{expected[at]} << ", got " << int{page[at]}
+                    << "; wrote " << actual;
       return;
     }
   }

@@ -14,9 +14,9 @@
 namespace vorn {
 namespace {
 
-using test::Row;
 using test::Column;
 using test::Join;
+using test::Row;
 
 using test::LitPixels;
 using test::PixelSet;
@@ -51,12 +51,10 @@ TEST_P(GlyphLookup, FindsTheGlyphOfTheCharacter) {
 INSTANTIATE_TEST_SUITE_P(Font, GlyphLookup,
                          testing::Values(GlyphCase{'a', "d0"}, GlyphCase{'A', "d0"}, GlyphCase{'p', "d15"},
                                          GlyphCase{'q', std::nullopt}, GlyphCase{'Q', std::nullopt},
-                                         GlyphCase{'r', "d17"}, GlyphCase{'y', "d24"},
-                                         GlyphCase{'z', std::nullopt}, GlyphCase{'Z', std::nullopt},
-                                         GlyphCase{'s', "r3"}, GlyphCase{'5', "r3"},
+                                         GlyphCase{'r', "d17"}, GlyphCase{'y', "d24"}, GlyphCase{'z', std::nullopt},
+                                         GlyphCase{'Z', std::nullopt}, GlyphCase{'s', "r3"}, GlyphCase{'5', "r3"},
                                          GlyphCase{'0', "nr4d4r4u4g3br5bu3"}, GlyphCase{'1', "br2d4bu4br3"},
-                                         GlyphCase{'9', "r4l4d2r4u2d4br2bu4"},
-                                         GlyphCase{':', "br2dbdbddbu4br4"},
+                                         GlyphCase{'9', "r4l4d2r4u2d4br2bu4"}, GlyphCase{':', "br2dbdbddbu4br4"},
                                          GlyphCase{'&', "br4bd2h2lgfrf2bhglhbr6bu3"},
                                          GlyphCase{'@', "bder2fd2gl3uerdbr4bu3"}, GlyphCase{' ', std::nullopt},
                                          GlyphCase{',', std::nullopt}, GlyphCase{'-', std::nullopt},
@@ -92,7 +90,6 @@ struct TextPad {
   StrokeState state;
   GlyphTable glyphs = TestGlyphs();
 };
-
 
 struct TextCase {
   const char* name;

@@ -92,17 +92,17 @@ TEST_P(StampCases, PuttingTheStampEqualsDrawing) {
   ExpectSameEnd(drawn, stamped);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drawings, StampCases,
-    ::testing::Combine(::testing::ValuesIn(kStampCases), ::testing::Values(DisplayMode::Cga4, DisplayMode::Ega16)),
-    [](const auto& info) {
-      std::string name = std::string(std::get<0>(info.param).name) +
-                         (std::get<1>(info.param) == DisplayMode::Ega16 ? "_Ega16" : "_Cga4");
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Drawings, StampCases,
+                         ::testing::Combine(::testing::ValuesIn(kStampCases),
+                                            ::testing::Values(DisplayMode::Cga4, DisplayMode::Ega16)),
+                         [](const auto& info) {
+                           std::string name = std::string(std::get<0>(info.param).name) +
+                                              (std::get<1>(info.param) == DisplayMode::Ega16 ? "_Ega16" : "_Cga4");
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 // A stamp is found only for its part, text, the scale it started from, and the mode and drawing
 // page it was recorded in.
@@ -144,8 +144,9 @@ TEST(Stamps, DrawStampedDrawsOnceAndKeepsNothingOfAFailure) {
 
   const auto failing = [](Surface& surface, StrokeState& strokes) { DrawStrokes(surface, strokes, "bm3,3r2x"); };
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(test::FailureCodeOf([&] { DrawStamped(cache, *pad.surface, pad.state, 2, "", failing, [] { return true; }); }),
-              kBadRequest);
+    EXPECT_EQ(
+        test::FailureCodeOf([&] { DrawStamped(cache, *pad.surface, pad.state, 2, "", failing, [] { return true; }); }),
+        kBadRequest);
   }
   EXPECT_EQ(FindStamp(cache, *pad.surface, pad.state, 2, ""), nullptr);
 }

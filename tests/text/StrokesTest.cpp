@@ -15,9 +15,9 @@
 namespace vorn {
 namespace {
 
-using test::Row;
 using test::Column;
 using test::Join;
+using test::Row;
 
 using test::LitPixels;
 using test::PixelSet;
@@ -369,10 +369,8 @@ TEST_P(MazeFills, FillExactlyTheReachableRegion) {
 }
 
 const MazeCase kMazeCases[] = {
-    {"SerpentineSameColour", 0, "p3,3", 3},
-    {"SerpentineOtherColour", 0, "p1,3", 1},
-    {"Scatter20SameColour", 20, "p3,3", 3},
-    {"Scatter35OtherColour", 35, "p1,3", 1},
+    {"SerpentineSameColour", 0, "p3,3", 3}, {"SerpentineOtherColour", 0, "p1,3", 1},
+    {"Scatter20SameColour", 20, "p3,3", 3}, {"Scatter35OtherColour", 35, "p1,3", 1},
     {"Scatter45SameColour", 45, "p3,3", 3},
 };
 

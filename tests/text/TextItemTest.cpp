@@ -79,9 +79,18 @@ const ItemCase kItemCases[] = {
     {"CarriageReturnThenOtherByte", "a\rb\r\n", {"a", "b"}},
     {"SecondLineFeedStartsNextItem", "a\r\n\nb\r\n", {"a", "b"}},
     {"NulDropped", "a\0b\r\n"s, {"ab"}},
-    {"EndMarkEndsFile", "a\r\n\x1a" "b\r\n", {"a"}},
-    {"EndMarkInsideItem", "ab\x1a" "cd", {"ab"}},
-    {"EndMarkInsideQuotedItem", "\"ab\x1a" "cd\"", {"ab"}},
+    {"EndMarkEndsFile",
+     "a\r\n\x1a"
+     "b\r\n",
+     {"a"}},
+    {"EndMarkInsideItem",
+     "ab\x1a"
+     "cd",
+     {"ab"}},
+    {"EndMarkInsideQuotedItem",
+     "\"ab\x1a"
+     "cd\"",
+     {"ab"}},
     {"TrailingBlanksRemoved", "ab   \r\ncd  ,e", {"ab", "cd", "e"}},
     {"TrailingTabsKept", "ab\t\r\n", {"ab\t"}},
     {"LeadingBlanksAndTabsRemoved", "  \t ab\r\n", {"ab"}},

@@ -21,7 +21,7 @@ struct BadInputCase {
   std::function<void(const fs::path&)> breakGame;
   const char* keys;
   Screen screen;
-  int status;  // also the code on the failure screen
+  int status;                   // also the code on the failure screen
   const char* names = nullptr;  // the file the failure line names, when it is one file's fault
 };
 
@@ -125,9 +125,9 @@ TEST_P(BadInputTest, ShowsTheRightScreenAndStatus) {
   c.breakGame(game);
   const fs::path picture = scratch / "shown.pgm";
   const fs::path errors = scratch / "errors.txt";
-  const CommandResult result = RunCommand(std::string(VORN_TOOL) + " replay --game '" + game.string() + "' --keys '" +
-                                          c.keys + "' --format pgm --out '" + picture.string() + "' 2>'" +
-                                          errors.string() + "'");
+  const CommandResult result =
+      RunCommand(std::string(VORN_TOOL) + " replay --game '" + game.string() + "' --keys '" + c.keys +
+                 "' --format pgm --out '" + picture.string() + "' 2>'" + errors.string() + "'");
   EXPECT_EQ(result.status, c.status);
   const auto errorBytes = ReadBytes(errors);
   const std::string errorText(errorBytes.begin(), errorBytes.end());

@@ -58,8 +58,7 @@ TEST(CommandLineTest, MessagesAboutLongArgumentsStayShort) {
   const std::string junk(100000, 'x');
   const std::string out = " --out '" + (dir / "out.png").string() + "'";
   for (const std::string& arguments : {"export --format " + junk + out, "export " + junk + out,
-                                       "replay --keys 'a," + junk + "'" + out, "export --room " + junk + out,
-                                       junk}) {
+                                       "replay --keys 'a," + junk + "'" + out, "export --room " + junk + out, junk}) {
     SCOPED_TRACE(arguments.substr(0, 20));
     const CommandResult result = RunCommand(std::string(VORN_TOOL) + " " + arguments + " 2>&1");
     EXPECT_EQ(result.status, 2);
@@ -71,7 +70,8 @@ TEST(CommandLineTest, MessagesAboutLongArgumentsStayShort) {
 // Output that cannot be written is a failure, also on standard output and standard error.
 TEST(CommandLineTest, AFullStandardOutputIsAFailure) {
   ScratchDir dir;
-  const std::string pack = std::string(VORN_TOOL) + " pack '" + VORN_SOURCE_DIR + "/demo' '" + (dir / "game").string() + "'";
+  const std::string pack =
+      std::string(VORN_TOOL) + " pack '" + VORN_SOURCE_DIR + "/demo' '" + (dir / "game").string() + "'";
   EXPECT_EQ(RunCommand(pack).status, 0);
   const CommandResult full = RunCommand(pack + " 2>&1 >/dev/full");
   EXPECT_EQ(full.status, 57);

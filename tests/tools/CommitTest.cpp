@@ -30,7 +30,8 @@ constexpr int kStatusStopped = 99;
 std::vector<CommitFile> Version(char version, int count = 5) {
   std::vector<CommitFile> files;
   for (int i = 0; i < count; ++i) {
-    files.push_back({"file-" + std::to_string(i), std::vector<std::uint8_t>(100 + i, static_cast<std::uint8_t>(version))});
+    files.push_back(
+        {"file-" + std::to_string(i), std::vector<std::uint8_t>(100 + i, static_cast<std::uint8_t>(version))});
   }
   return files;
 }
@@ -247,7 +248,7 @@ TEST_F(CommitTest, OnlyRegularFilesAndLinksAreReplaced) {
 
 TEST_F(CommitTest, AJournalThatNoCommitWroteIsRefused) {
   for (const std::string& journal : {std::string("rm -rf /\n"), std::string("vornlens commit 1\nfile ../x .t -\n"),
-                                    std::string("vornlens commit 1\nfile a b\n")}) {
+                                     std::string("vornlens commit 1\nfile a b\n")}) {
     SCOPED_TRACE(journal);
     test::WriteText(scratch / std::string(kCommitJournalName), journal);
     EXPECT_EQ(test::FailureCodeOf([&] { CommitFiles(scratch.path(), Version('B')); }), kPathFileAccess);

@@ -59,7 +59,6 @@ DrawRun Draw(const ScratchDir& dir, const std::string& options, const std::vecto
   return run;
 }
 
-
 TEST(ToolDraw, CgaStrokesInTheDefaultColour) {
   ScratchDir dir;
   const DrawRun run = Draw(dir, "", {"bm10,10r3"});
@@ -141,7 +140,8 @@ TEST(ToolDraw, FailureWritesThePageSoFarAndExitsWithTheCode) {
 // the whole argument.
 TEST(ToolDraw, MessagesShowAShortWindowOfALongArgument) {
   ScratchDir dir;
-  const std::string strokes = std::string(100000, 'r') + "x";  // r alone is a step of 1; an argument holds at most 128 KiB
+  const std::string strokes =
+      std::string(100000, 'r') + "x";  // r alone is a step of 1; an argument holds at most 128 KiB
   const DrawRun run = Draw(dir, "", {strokes});
   EXPECT_EQ(run.status, 5);
   EXPECT_LT(run.errors.size(), 200u) << run.errors.substr(0, 300);

@@ -7,8 +7,8 @@
 
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
-#include "tools/ViewerRun.h"
 #include "tools/ImageFile.h"
+#include "tools/ViewerRun.h"
 #include "viewer/Flow.h"
 #include "viewer/RoomFixture.h"
 
@@ -30,8 +30,7 @@ class ExportTest : public ::testing::Test {
   }
 
   CommandResult Export(const std::string& arguments) {
-    return RunCommand(std::string(VORN_TOOL) + " export --game '" + game.path().string() + "' " + arguments +
-                      " 2>&1");
+    return RunCommand(std::string(VORN_TOOL) + " export --game '" + game.path().string() + "' " + arguments + " 2>&1");
   }
 
   // The page the viewer shows after the title key, the mode key and then `keys`.
@@ -124,7 +123,8 @@ TEST_F(ExportTest, AllRoomsGivesTwentyFiveRoomsAndTheAtlas) {
   for (const std::string format : {"pgm", "png"}) {
     SCOPED_TRACE(format);
     const fs::path directory = out / format / "nested";  // missing: created
-    const CommandResult result = Export("--mode cga --room all --format " + format + " --out '" + directory.string() + "'");
+    const CommandResult result =
+        Export("--mode cga --room all --format " + format + " --out '" + directory.string() + "'");
     ASSERT_EQ(result.status, 0) << result.output;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
@@ -164,7 +164,7 @@ TEST_F(ExportTest, AllRoomsGivesTwentyFiveRoomsAndTheAtlas) {
 // status, and leave nothing under the name asked for.
 struct FailureCase {
   const char* name;
-  const char* removeFile;  // from the game, or ""
+  const char* removeFile;      // from the game, or ""
   std::size_t tileImageBytes;  // of VORN.EGA; 0 keeps the fixture's
   const char* arguments;
   int code;
@@ -190,8 +190,8 @@ TEST_F(ExportTest, FailuresGiveTheViewersCodes) {
       WriteBytes(dir / "VORN.EGA", MemoryImageBytes(0x3000, 0, image));
     }
     const fs::path target = out / "target";
-    const CommandResult result = RunCommand(std::string(VORN_TOOL) + " export --game '" + dir.path().string() +
-                                            "' " + c.arguments + " --out '" + target.string() + "' 2>&1");
+    const CommandResult result = RunCommand(std::string(VORN_TOOL) + " export --game '" + dir.path().string() + "' " +
+                                            c.arguments + " --out '" + target.string() + "' 2>&1");
     EXPECT_EQ(result.status, c.code) << result.output;
     EXPECT_EQ(result.output.rfind("failure " + std::to_string(c.code) + ": ", 0), 0u) << result.output;
     EXPECT_FALSE(fs::exists(target));

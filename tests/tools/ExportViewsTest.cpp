@@ -53,9 +53,8 @@ TEST(ExportViewsTest, FourToThreeMakesEachPixelFiveWideAndSixTall) {
 TEST(ExportViewsTest, ScalesThatAreNoMultipleOfFiveAndOtherMisfitsAreRefusedWithStatusTwo) {
   ScratchDir out;
   const fs::path target = out / "room.png";
-  for (const std::string arguments :
-       {"--aspect 4:3 --scale 6", "--aspect 4:3 --scale 1", "--aspect 4:3 --scale 30", "--aspect 4:3 --format pgm",
-        "--aspect 16:9", "--scale 10", "--atlas-labels"}) {
+  for (const std::string arguments : {"--aspect 4:3 --scale 6", "--aspect 4:3 --scale 1", "--aspect 4:3 --scale 30",
+                                      "--aspect 4:3 --format pgm", "--aspect 16:9", "--scale 10", "--atlas-labels"}) {
     SCOPED_TRACE(arguments);
     const CommandResult result = Export(arguments + " --out '" + target.string() + "'");
     EXPECT_EQ(result.status, 2) << result.output;
@@ -83,16 +82,18 @@ TEST(ExportViewsTest, TheLabelledAtlasSpacesTheGridsAndNamesEachRoom) {
     const int top = row * 206 + 10;
     bool same = true;
     for (int y = 0; y < 192 && same; ++y) {
-      for (int x = 0; x < 256 && same; ++x) same = At(labelled, left + x, top + y) == At(plain, column * 256 + x, row * 192 + y);
+      for (int x = 0; x < 256 && same; ++x)
+        same = At(labelled, left + x, top + y) == At(plain, column * 256 + x, row * 192 + y);
     }
     EXPECT_TRUE(same);
     const std::string label = "Room " + std::to_string(room);
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 256; ++x) {
         const std::size_t character = static_cast<std::size_t>(x / 8);
-        const bool lit = y >= 1 && y <= 8 && character < label.size() &&
-                         (kCp437Font8x8[static_cast<unsigned char>(label[character]) * 8u + static_cast<std::size_t>(y - 1)] &
-                          (0x80 >> (x % 8)));
+        const bool lit =
+            y >= 1 && y <= 8 && character < label.size() &&
+            (kCp437Font8x8[static_cast<unsigned char>(label[character]) * 8u + static_cast<std::size_t>(y - 1)] &
+             (0x80 >> (x % 8)));
         ASSERT_EQ(At(labelled, left + x, top - 10 + y), lit ? 15 : 0) << "band pixel (" << x << "," << y << ")";
       }
     }

@@ -57,17 +57,21 @@ TEST(FolderWatch, ChangesBelowTheFolderCountOnceABurst) {
          }
        },
        1},
-      {"a file in a new sub-folder", [&] {
+      {"a file in a new sub-folder",
+       [&] {
          fs::create_directories(dir / "tiles" / "ega");
          std::this_thread::sleep_for(std::chrono::milliseconds(50));
          Write(dir / "tiles" / "ega" / "record-00.txt", "d");
-       }, 1},
+       },
+       1},
       {"a file removed", [&] { fs::remove(dir / "rooms" / "room-01.txt"); }, 1},
-      {"editors' swap and backup files", [&] {
+      {"editors' swap and backup files",
+       [&] {
          Write(dir / "rooms" / ".room-01.txt.swp", "e");
          Write(dir / "rooms" / "room-01.txt~", "f");
          Write(dir / "rooms" / "#room-01.txt#", "g");
-       }, 0},
+       },
+       0},
       {"the captures folder", [&] { Write(dir / "captures" / "capture-001.png", "h"); }, 0},
   };
   for (const Case& c : cases) {

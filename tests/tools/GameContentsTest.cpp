@@ -22,12 +22,11 @@ std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::siz
   return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
-
 TEST(GameContentsTest, RoomFileHeaderAndCodesLieWhereTheViewerReadsThem) {
   GameContents contents;
-  contents.rooms[0][0] = 0x0102;                        // room 1, column 0, row 0
-  contents.rooms[0][1 * 16 + 2] = -2;                   // room 1, column 2, row 1
-  contents.rooms[24][191] = 12;                         // room 25, column 15, row 11
+  contents.rooms[0][0] = 0x0102;       // room 1, column 0, row 0
+  contents.rooms[0][1 * 16 + 2] = -2;  // room 1, column 2, row 1
+  contents.rooms[24][191] = 12;        // room 25, column 15, row 11
   const BuiltFile file = BuildGameFile(GameFileKind::Rooms, contents, {});
   ASSERT_EQ(file.bytes.size(), 10043u);
   EXPECT_EQ(Slice(file.bytes, 0, 7), (std::vector<std::uint8_t>{
@@ -60,13 +59,17 @@ TEST(GameContentsTest, CgaTileRecordIsAnImageBlockOfTwoBitPixels) {
   EXPECT_EQ(Slice(file.bytes, 5, 2), (std::vector<std::uint8_t>{0x2A, 0x09}));  // length 17 x 138 = 2346
   const std::size_t record = 7 + 2 * 138;
   EXPECT_EQ(Slice(file.bytes, record, 8), (std::vector<std::uint8_t>{
-                                              0x20, 0x00,  // width in bits: 16 pixels x 2
-                                              0x10, 0x00,  // height 16
-                                              0x6C,        // pixels 1, 2, 3, 0: 01 10 11 00
-                                              0x00, 0x00, 0x00,
+                                              0x20,
+                                              0x00,  // width in bits: 16 pixels x 2
+                                              0x10,
+                                              0x00,  // height 16
+                                              0x6C,  // pixels 1, 2, 3, 0: 01 10 11 00
+                                              0x00,
+                                              0x00,
+                                              0x00,
                                           }));
   EXPECT_EQ(file.bytes[record + 4 + 15 * 4 + 3], 0x03);  // the last pixel in the last byte's low bits
-  EXPECT_EQ(file.bytes[record + 68], 0x00);             // the record's tail
+  EXPECT_EQ(file.bytes[record + 68], 0x00);              // the record's tail
   EXPECT_FALSE(file.used[record + 68]);
   // A record without a picture is a blank 16 x 16 block.
   EXPECT_EQ(Slice(file.bytes, 7, 4), (std::vector<std::uint8_t>{0x20, 0x00, 0x10, 0x00}));
@@ -75,8 +78,8 @@ TEST(GameContentsTest, CgaTileRecordIsAnImageBlockOfTwoBitPixels) {
 TEST(GameContentsTest, EgaTileRecordHoldsFourPlaneRowsARow) {
   GameContents contents;
   TileGrid tile{};
-  tile[0] = 5;   // planes 0 and 2
-  tile[8] = 8;   // plane 3, second byte
+  tile[0] = 5;        // planes 0 and 2
+  tile[8] = 8;        // plane 3, second byte
   tile[16 + 15] = 2;  // row 1, plane 1, last pixel
   contents.egaTiles.tiles[0] = tile;
   const BuiltFile file = BuildGameFile(GameFileKind::EgaTiles, contents, {});
@@ -138,12 +141,12 @@ TEST(GameContentsTest, TitleLoadedByTheViewerShowsThePicture) {
 TEST(GameContentsTest, GlyphFileReadsBackExactlyThroughTheViewersItemReader) {
   GameContents contents;
   for (std::size_t i = 0; i < contents.glyphs.size(); ++i) contents.glyphs[i] = "r" + std::to_string(i);
-  contents.glyphs[0] = "bm+1,-1r2";   // a comma: quoted
-  contents.glyphs[1] = " r2";         // a leading blank: quoted
-  contents.glyphs[2] = "r2  ";        // trailing blanks: quoted
-  contents.glyphs[3] = "\tr2";        // a leading tab: quoted
-  contents.glyphs[4] = "";            // empty
-  contents.glyphs[5] = "r2\t";        // a trailing tab stays without quotes
+  contents.glyphs[0] = "bm+1,-1r2";  // a comma: quoted
+  contents.glyphs[1] = " r2";        // a leading blank: quoted
+  contents.glyphs[2] = "r2  ";       // trailing blanks: quoted
+  contents.glyphs[3] = "\tr2";       // a leading tab: quoted
+  contents.glyphs[4] = "";           // empty
+  contents.glyphs[5] = "r2\t";       // a trailing tab stays without quotes
   const BuiltFile file = BuildGameFile(GameFileKind::Glyphs, contents, {});
   const std::string text(file.bytes.begin(), file.bytes.end());
   EXPECT_TRUE(text.starts_with("\"bm+1,-1r2\"\r\n\" r2\"\r\n\"r2  \"\r\n\"\tr2\"\r\n\r\nr2\t\r\n")) << text;
@@ -249,7 +252,8 @@ TEST(GameContentsTest, DecodedContentsAndKeptBytesRebuildGeneratedFiles) {
     GameContents contents;
     DecodeGameFile(cases[i].kind, cases[i].file, contents, "file");
     Kept kept;
-    kept.files[std::string(FindGameFileLayout(cases[i].kind).name)] = DeriveKept(cases[i].kind, cases[i].file, contents);
+    kept.files[std::string(FindGameFileLayout(cases[i].kind).name)] =
+        DeriveKept(cases[i].kind, cases[i].file, contents);
     // Through kept.txt's text, as pack reads it.
     const Kept reread = ParseKept(SplitSourceText("kept.txt", RenderKept(kept)));
     const BuiltFile rebuilt =

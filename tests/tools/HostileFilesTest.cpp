@@ -32,8 +32,8 @@ struct ToolRun {
 // The real tool, bounded in time: a read that blocks shows as a status of 124.
 ToolRun Tool(const ScratchDir& dir, const std::string& arguments) {
   const fs::path errors = dir / "errors.txt";
-  const CommandResult result = RunCommand("timeout 30 " + std::string(VORN_TOOL) + " " + arguments + " >/dev/null 2>" +
-                                          Quote(errors));
+  const CommandResult result =
+      RunCommand("timeout 30 " + std::string(VORN_TOOL) + " " + arguments + " >/dev/null 2>" + Quote(errors));
   const auto bytes = ReadBytes(errors);
   return {result.status, std::string(bytes.begin(), bytes.end())};
 }
@@ -63,8 +63,9 @@ void Replace(const fs::path& path, const Intruder& intruder) {
 
 // Every source pack reads, in turn, replaced by each kind of intruder.
 TEST(HostileFilesTest, PackNamesTheSourceThatIsNotAFile) {
-  const char* sources[] = {"rooms/room-07.txt", "rooms/legend.txt", "tiles/ega/record-05.txt", "title.txt",
-                           "glyphs.txt",        "kept.txt",         "tiles/cga"};
+  const char* sources[] = {"rooms/room-07.txt", "rooms/legend.txt", "tiles/ega/record-05.txt",
+                           "title.txt",         "glyphs.txt",       "kept.txt",
+                           "tiles/cga"};
   for (const char* source : sources) {
     for (const Intruder& intruder : kIntruders) {
       const bool folderBelongs = std::string_view(source) == "tiles/cga";
@@ -78,7 +79,8 @@ TEST(HostileFilesTest, PackNamesTheSourceThatIsNotAFile) {
       const ToolRun run = Tool(dir, "pack " + Quote(dir / "src") + " " + Quote(dir / "game"));
       const int code = intruder.code;
       EXPECT_EQ(run.status, code) << run.errors;
-      EXPECT_EQ(run.errors.rfind("failure " + std::to_string(code) + ": " + (dir / "src" / source).string() + ": ", 0), 0u)
+      EXPECT_EQ(run.errors.rfind("failure " + std::to_string(code) + ": " + (dir / "src" / source).string() + ": ", 0),
+                0u)
           << run.errors;
       if (!folderBelongs) {
         EXPECT_NE(run.errors.find(intruder.why), std::string::npos) << run.errors;
@@ -102,7 +104,8 @@ TEST(HostileFilesTest, UnpackReportsTheGameFileThatIsNotAFileAndGoesOn) {
       Replace(dir / "game" / name, intruder);
       const ToolRun run = Tool(dir, "unpack " + Quote(dir / "game") + " " + Quote(dir / "src"));
       EXPECT_EQ(run.status, 1) << run.errors;
-      EXPECT_EQ(run.errors.rfind("failure " + std::to_string(intruder.code) + ": " + (dir / "game" / name).string() + ": ", 0),
+      EXPECT_EQ(run.errors.rfind(
+                    "failure " + std::to_string(intruder.code) + ": " + (dir / "game" / name).string() + ": ", 0),
                 0u)
           << run.errors;
       EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
@@ -122,10 +125,12 @@ TEST(HostileFilesTest, AFolderThatCannotBeReadIsPermissionDenied) {
   ScratchDir dir;
   fs::copy(kDemo, dir / "src", fs::copy_options::recursive);
   fs::permissions(dir / "src" / "tiles" / "ega", fs::perms::none);
-  const CommandResult result = RunCommand(asUser + VORN_TOOL + " pack " + Quote(dir / "src") + " /tmp/vornlens-never 2>&1");
+  const CommandResult result =
+      RunCommand(asUser + VORN_TOOL + " pack " + Quote(dir / "src") + " /tmp/vornlens-never 2>&1");
   fs::permissions(dir / "src" / "tiles" / "ega", fs::perms::owner_all);
   EXPECT_EQ(result.status, 70) << result.output;
-  EXPECT_EQ(result.output, "failure 70: " + (dir / "src" / "tiles" / "ega").string() + ": cannot list: Permission denied\n");
+  EXPECT_EQ(result.output,
+            "failure 70: " + (dir / "src" / "tiles" / "ega").string() + ": cannot list: Permission denied\n");
 }
 
 TEST(HostileFilesTest, OutputThatIsNotARegularFileIsNeverReplaced) {
@@ -137,8 +142,7 @@ TEST(HostileFilesTest, OutputThatIsNotARegularFileIsNeverReplaced) {
   for (const char* out : {"fifo", "null", "folder"}) {
     SCOPED_TRACE(out);
     for (const std::string& command : {"export --game " + Quote(dir / "game") + " --room 3",
-                                      "replay --game " + Quote(dir / "game") + " --keys a",
-                                      std::string("draw r4")}) {
+                                       "replay --game " + Quote(dir / "game") + " --keys a", std::string("draw r4")}) {
       const ToolRun run = Tool(dir, command + " --out " + Quote(dir / out));
       EXPECT_EQ(run.status, 75) << command << ": " << run.errors;
       EXPECT_EQ(run.errors.rfind("failure 75: " + (dir / out).string() + ": cannot write: ", 0), 0u) << run.errors;
@@ -155,7 +159,7 @@ TEST(HostileFilesTest, PicturesGoToStandardOutputWithADash) {
   ASSERT_EQ(Tool(dir, "pack " + Quote(kDemo) + " " + Quote(dir / "game")).status, 0);
   const std::string game = " --game " + Quote(dir / "game");
   for (const std::string& command : {"export" + game + " --room 4", "replay" + game + " --keys a,1,right,right,right",
-                                    std::string("draw bm10,10r20")}) {
+                                     std::string("draw bm10,10r20")}) {
     SCOPED_TRACE(command);
     const std::string tool = std::string(VORN_TOOL) + " " + command;
     ASSERT_EQ(RunCommand(tool + " --format pgm --out " + Quote(dir / "file.pgm")).status, 0);
@@ -195,12 +199,13 @@ TEST(HostileFilesTest, UnpackAndPackAgreeOnTheirLimits) {
   };
   const Case cases[] = {
       {"a letter the interpreter refuses", "vorn.dat", [&](const fs::path& p) { WriteText(p, glyphs("r4x9")); }, 0, ""},
-      {"a letter of the longest length", "vorn.dat", [&](const fs::path& p) { WriteText(p, glyphs(std::string(4096, 'r'))); },
-       0, ""},
-      {"a letter one byte longer", "vorn.dat", [&](const fs::path& p) { WriteText(p, glyphs(std::string(4097, 'r'))); }, 1,
-       "the letter 'd' is 4097 bytes long; pack writes letters of at most 4096"},
+      {"a letter of the longest length", "vorn.dat",
+       [&](const fs::path& p) { WriteText(p, glyphs(std::string(4096, 'r'))); }, 0, ""},
+      {"a letter one byte longer", "vorn.dat", [&](const fs::path& p) { WriteText(p, glyphs(std::string(4097, 'r'))); },
+       1, "the letter 'd' is 4097 bytes long; pack writes letters of at most 4096"},
       {"a room file of 16 MiB", "VORN.ROO", grow(std::size_t{1} << 24), 0, ""},
-      {"a room file one byte longer", "VORN.ROO", grow((std::size_t{1} << 24) + 1), 1, "16777217 bytes, more than the 16777216"},
+      {"a room file one byte longer", "VORN.ROO", grow((std::size_t{1} << 24) + 1), 1,
+       "16777217 bytes, more than the 16777216"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

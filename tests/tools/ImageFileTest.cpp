@@ -22,7 +22,6 @@ using test::FailureCodeOf;
 
 namespace fs = std::filesystem;
 
-
 std::vector<std::string> EntriesOf(const fs::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
@@ -34,8 +33,8 @@ std::vector<std::string> EntriesOf(const fs::path& directory) {
 std::vector<std::uint8_t> PaletteChunk(const std::vector<std::uint8_t>& png) {
   std::size_t at = 8;  // past the signature
   while (at + 8 <= png.size()) {
-    const std::size_t length = (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) |
-                               (std::size_t{png[at + 2]} << 8) | png[at + 3];
+    const std::size_t length =
+        (std::size_t{png[at]} << 24) | (std::size_t{png[at + 1]} << 16) | (std::size_t{png[at + 2]} << 8) | png[at + 3];
     const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
                            png.begin() + static_cast<std::ptrdiff_t>(at + 8));
     if (type == "PLTE") {
@@ -78,8 +77,8 @@ TEST_F(ImageFileTest, PgmIsTheHeaderAndOneBytePerPixel) {
 struct PngCase {
   const char* label;
   DisplayMode mode;
-  int colours;         // the page uses 0 ... colours - 1
-  std::size_t entries; // expected PLTE entries
+  int colours;          // the page uses 0 ... colours - 1
+  std::size_t entries;  // expected PLTE entries
 };
 
 const PngCase kPngCases[] = {
@@ -178,7 +177,10 @@ TEST_F(ImageFileTest, WriteFailures) {
       {"directory does not exist", dir / "missing" / "room.png", page, kPathNotFound, false},
       {"a file where a directory should be", dir / "plain" / "room.png", page, kPathNotFound, false},
       {"name is a directory", dir / "taken", page, kPathFileAccess, false},
-      {"pixels do not fill the size", dir / "room.png", {.width = 320, .height = 200, .pixels = {1, 2}}, kBadRequest,
+      {"pixels do not fill the size",
+       dir / "room.png",
+       {.width = 320, .height = 200, .pixels = {1, 2}},
+       kBadRequest,
        false},
       {"empty image", dir / "room.png", {}, kBadRequest, false},
       // A PGM holds any byte; a PNG has 16 palette entries.

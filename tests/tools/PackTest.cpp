@@ -70,7 +70,8 @@ TEST(PackTest, BadSourcesNameFileLineAndColumnAndWriteNothing) {
   const std::vector<BadSource> cases{
       {"rooms/room-03.txt", Rows(3, wall) + "###############\n" + Rows(8, wall),
        "rooms/room-03.txt:4:16: the row ends after 15 cells"},
-      {"rooms/room-03.txt", Rows(4, wall) + "#.....Q.........\n" + Rows(7, wall), "rooms/room-03.txt:5:7: 'Q' is neither"},
+      {"rooms/room-03.txt", Rows(4, wall) + "#.....Q.........\n" + Rows(7, wall),
+       "rooms/room-03.txt:5:7: 'Q' is neither"},
       {"rooms/room-03.txt", Rows(11, wall), "rooms/room-03.txt:12: the map ends after 11 rows"},
       {"rooms/legend.txt", "# 1 wall\n. zero\n", "rooms/legend.txt:2:3: the tile code must be a whole number"},
       {"tiles/cga/record-13.txt", Rows(2, "3333333333333333") + "333333533333333\n" + Rows(13, "3333333333333333"),
@@ -79,8 +80,10 @@ TEST(PackTest, BadSourcesNameFileLineAndColumnAndWriteNothing) {
        "tiles/cga/record-13.txt:3:7: colour 5 is above 3"},
       {"tiles/ega/record-13.txt", Rows(15, "ffffffffffffffff"), "tiles/ega/record-13.txt:16: the tile has 15 rows"},
       {"tiles/ega/record-3.txt", Rows(16, "ffffffffffffffff"), "tiles/ega/record-3.txt: not a tile picture"},
-      {"glyphs.txt", Rows(6, "r4") + "r4x2\n" + Rows(19, "r4"), "glyphs.txt:7: the glyph of 'g' is not a valid stroke string"},
-      {"glyphs.txt", Rows(6, "r4") + "bm+1,+1\n" + Rows(19, "r4"), "glyphs.txt:7:5: a glyph that holds a comma must be"},
+      {"glyphs.txt", Rows(6, "r4") + "r4x2\n" + Rows(19, "r4"),
+       "glyphs.txt:7: the glyph of 'g' is not a valid stroke string"},
+      {"glyphs.txt", Rows(6, "r4") + "bm+1,+1\n" + Rows(19, "r4"),
+       "glyphs.txt:7:5: a glyph that holds a comma must be"},
       {"glyphs.txt", Rows(25, "r4"), "glyphs.txt: 25 lines"},
       {"title.txt", Rows(199, std::string(320, '.')), "title.txt:200: the picture has 199 rows"},
       {"kept.txt", "VORN.ROO bytes 018a 010203\n", "VORN.ROO bytes at 018a cover byte 018b"},
@@ -280,15 +283,17 @@ GameContents ReadDemoContents() {
 
 // Cells (column, row) of each room's markers: the way in first, then the way on.
 const std::array<std::vector<std::pair<int, int>>, 25> kMarkerCells{{
-    {{7, 1}, {0, 1}}, {{0, 7}, {0, 1}}, {{3, 3}, {15, 10}}, {{0, 5}, {5, 0}}, {{0, 1}, {15, 9}},
-    {{0, 1}, {15, 1}}, {{15, 6}, {0, 7}}, {{0, 1}, {3, 5}}, {{13, 0}, {8, 11}}, {{2, 11}, {1, 0}},
-    {{5, 0}, {15, 8}}, {{0, 3}, {15, 3}}, {{0, 1}, {15, 5}}, {{1, 0}, {9, 11}}, {{0, 2}, {7, 11}},
-    {{7, 1}, {7, 0}}, {{7, 10}, {12, 0}}, {{7, 10}, {7, 0}}, {{15, 1}, {0, 10}}, {{15, 1}, {0, 3}},
-    {{15, 5}, {0, 1}}, {{15, 10}, {7, 0}}, {{0, 1}, {15, 4}}, {{0, 5}, {9, 0}}, {{1, 10}, {15, 5}, {15, 6}},
+    {{7, 1}, {0, 1}},  {{0, 7}, {0, 1}},   {{3, 3}, {15, 10}}, {{0, 5}, {5, 0}},   {{0, 1}, {15, 9}},
+    {{0, 1}, {15, 1}}, {{15, 6}, {0, 7}},  {{0, 1}, {3, 5}},   {{13, 0}, {8, 11}}, {{2, 11}, {1, 0}},
+    {{5, 0}, {15, 8}}, {{0, 3}, {15, 3}},  {{0, 1}, {15, 5}},  {{1, 0}, {9, 11}},  {{0, 2}, {7, 11}},
+    {{7, 1}, {7, 0}},  {{7, 10}, {12, 0}}, {{7, 10}, {7, 0}},  {{15, 1}, {0, 10}}, {{15, 1}, {0, 3}},
+    {{15, 5}, {0, 1}}, {{15, 10}, {7, 0}}, {{0, 1}, {15, 4}},  {{0, 5}, {9, 0}},   {{1, 10}, {15, 5}, {15, 6}},
 }};
 
 // Codes one can walk on: floor, door, moss, chest, walk-through wall, gold.
-bool IsWalkable(std::int16_t code) { return code == 0 || code == 2 || code == 4 || code == 6 || code == 9 || code == 11 || code == 12; }
+bool IsWalkable(std::int16_t code) {
+  return code == 0 || code == 2 || code == 4 || code == 6 || code == 9 || code == 11 || code == 12;
+}
 
 TEST(PackTest, DemoRoomsUseEveryCodeAndLeadFromTheWayInToTheWayOn) {
   const GameContents contents = ReadDemoContents();

@@ -111,8 +111,8 @@ TEST_F(ReplayTest, AFlowThatEndsFirstPrintsItsScreenAndWritesItsTextPicture) {
     ScratchDir fresh;
     test::WriteMinimalGame(fresh.path());
     if (c.removed) std::filesystem::remove(fresh / c.removed);
-    const auto result = RunCommand(std::string(VORN_TOOL) + " replay --game '" + fresh.path().string() +
-                                   "' --keys '" + c.keys + "' --out '" + (fresh / "shot.png").string() + "'");
+    const auto result = RunCommand(std::string(VORN_TOOL) + " replay --game '" + fresh.path().string() + "' --keys '" +
+                                   c.keys + "' --out '" + (fresh / "shot.png").string() + "'");
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.output, c.screen);
     const IndexedImage shot = ReadImage(fresh / "shot.png");

@@ -26,7 +26,8 @@ using test::FailureTextOf;
 // A 16 x 16 tile of colour numbers: colour (x + y) mod `colours`.
 IndexedImage Diagonals(int colours) {
   IndexedImage image{16, 16, std::vector<std::uint8_t>(256)};
-  for (int i = 0; i < 256; ++i) image.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i % 16 + i / 16) % colours);
+  for (int i = 0; i < 256; ++i)
+    image.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i % 16 + i / 16) % colours);
   return image;
 }
 
@@ -53,7 +54,8 @@ TEST(TileImagesTest, PixelsAreReadByTheirColoursWhateverThePaletteOrder) {
   // The mode's palette backwards, and the pixels written as indices into it.
   std::array<Rgb, 16> reversed{};
   IndexedImage indices = tile;
-  for (int i = 0; i < 16; ++i) reversed[static_cast<std::size_t>(i)] = ModePalette(DisplayMode::Ega16)[static_cast<std::size_t>(15 - i)];
+  for (int i = 0; i < 16; ++i)
+    reversed[static_cast<std::size_t>(i)] = ModePalette(DisplayMode::Ega16)[static_cast<std::size_t>(15 - i)];
   for (std::uint8_t& p : indices.pixels) p = static_cast<std::uint8_t>(15 - p);
   WriteImage(dir / "reversed.png", indices, reversed, ImageFormat::Png);
   EXPECT_EQ(ReadImageByColour(dir / "reversed.png", DisplayMode::Ega16, 16, 16).pixels, tile.pixels);
@@ -75,12 +77,25 @@ struct Refusal {
 
 TEST(TileImagesTest, PicturesOffTheModeOrOfAnotherSizeAreRefusedNamingPixelAndColour) {
   const std::vector<Refusal> cases{
-      {"a colour of no mode", DisplayMode::Ega16, 16, {0x12, 0x34, 0x56, 255},
+      {"a colour of no mode",
+       DisplayMode::Ega16,
+       16,
+       {0x12, 0x34, 0x56, 255},
        "pixel (5,3) is #123456, not one of the colours of the 16-colour mode; the nearest is #555555 (colour 8)"},
-      {"a 16-colour blue in 4 colours", DisplayMode::Cga4, 16, {0x00, 0x00, 0xAA, 255},
+      {"a 16-colour blue in 4 colours",
+       DisplayMode::Cga4,
+       16,
+       {0x00, 0x00, 0xAA, 255},
        "pixel (5,3) is #0000aa, not one of the colours of the 4-colour mode; the nearest is #000000 (colour 0)"},
-      {"half transparent", DisplayMode::Cga4, 16, {0xFF, 0xFF, 0x55, 128}, "pixel (5,3) is #ffff55 at opacity 128 of 255"},
-      {"17 x 16, size before colour", DisplayMode::Ega16, 17, {0x12, 0x34, 0x56, 255},
+      {"half transparent",
+       DisplayMode::Cga4,
+       16,
+       {0xFF, 0xFF, 0x55, 128},
+       "pixel (5,3) is #ffff55 at opacity 128 of 255"},
+      {"17 x 16, size before colour",
+       DisplayMode::Ega16,
+       17,
+       {0x12, 0x34, 0x56, 255},
        "the picture is 17 x 16 pixels; it must be 16 x 16"},
   };
   for (const Refusal& refusal : cases) {

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "data/Files.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
 #include "tools/Commands.h"
-#include "data/Files.h"
 #include "tools/TiledMaps.h"
 
 namespace vorn {
@@ -89,27 +89,32 @@ TEST(TiledMapsTest, PackRefusesBadMapsNamingFileLineAndColumnAndWritesNothing) {
       {"infinite", "room-03.tmx", "infinite=\"0\"", "infinite=\"1\"", "room-03.tmx:2:1: an infinite map"},
       {"isometric", "room-03.tmx", "orthogonal", "isometric", "orientation \"isometric\""},
       {"no cells layer", "room-03.tmx", "name=\"cells\"", "name=\"floor\"", "no tile layer named \"cells\""},
-      {"an unknown tile", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,99,", "room-03.tmx:9:5: cell (2,0) holds tile 99"},
-      {"an empty tile place", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,15,", "cell (2,0) holds tile 15,"},
+      {"an unknown tile", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,99,",
+       "room-03.tmx:9:5: cell (2,0) holds tile 99"},
+      {"an empty tile place", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,15,",
+       "cell (2,0) holds tile 15,"},
       {"a flipped tile", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,2147483649,",
        "room-03.tmx:9:5: cell (2,0) holds a flipped or rotated tile"},
       {"a tile without its code", "tiles.tsx", "<property name=\"code\" type=\"int\" value=\"1\"/>", "",
        "room-01.tmx:9:1: cell (0,0) holds tile 1,"},
       {"a cell too few", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,", "the layer holds 191 cells"},
-      {"not a number", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,x,", "room-03.tmx:9:5: \"x\" in the CSV"},
+      {"not a number", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,x,",
+       "room-03.tmx:9:5: \"x\" in the CSV"},
       {"a tileset outside the folder", "room-03.tmx", "source=\"tiles.tsx\"", "source=\"../../rooms/tiles.tsx\"",
        "room-03.tmx:6:2: the tileset \"../../rooms/tiles.tsx\" is not tiles.tsx"},
       {"an absolute tileset path", "room-03.tmx", "source=\"tiles.tsx\"", "source=\"/etc/passwd\"",
        "the tileset \"/etc/passwd\" is not tiles.tsx"},
-      {"the wrong room", "room-03.tmx", "name=\"room\" type=\"int\" value=\"3\"", "name=\"room\" type=\"int\" value=\"4\"",
-       "room-03.tmx:4:3: the room property says 4, the file name room 3"},
-      {"an inflation bomb", "room-03.tmx", "", "<data encoding=\"base64\" compression=\"zlib\">" + InflationBomb() + "</data>",
-       "longer than one room"},
+      {"the wrong room", "room-03.tmx", "name=\"room\" type=\"int\" value=\"3\"",
+       "name=\"room\" type=\"int\" value=\"4\"", "room-03.tmx:4:3: the room property says 4, the file name room 3"},
+      {"an inflation bomb", "room-03.tmx", "",
+       "<data encoding=\"base64\" compression=\"zlib\">" + InflationBomb() + "</data>", "longer than one room"},
       {"an unknown compression", "room-03.tmx", "", "<data encoding=\"base64\" compression=\"lzma\">AAAA</data>",
        "compressed with \"lzma\""},
-      {"plain base64 of one cell", "room-03.tmx", "", "<data encoding=\"base64\">AQAAAA==</data>", "the layer holds 1 cells"},
+      {"plain base64 of one cell", "room-03.tmx", "", "<data encoding=\"base64\">AQAAAA==</data>",
+       "the layer holds 1 cells"},
       {"a broken document", "room-03.tmx", "</map>", "", "room-03.tmx:"},
-      {"a DOCTYPE in the tileset", "tiles.tsx", "<tileset ", "<!DOCTYPE tileset>\n<tileset ", "tiles.tsx:2:1: a DOCTYPE"},
+      {"a DOCTYPE in the tileset", "tiles.tsx", "<tileset ", "<!DOCTYPE tileset>\n<tileset ",
+       "tiles.tsx:2:1: a DOCTYPE"},
   };
   ScratchDir dir;
   UnpackMaps(dir / "clean");
@@ -130,7 +135,9 @@ TEST(TiledMapsTest, TheTilesetIsReadOnlyAsTheRegularFileBesideTheMaps) {
   UnpackMaps(dir / "src");
   fs::rename(dir / "src" / "rooms" / "tiles.tsx", dir / "tiles.tsx");
   fs::create_symlink(dir / "tiles.tsx", dir / "src" / "rooms" / "tiles.tsx");
-  EXPECT_NE(FailureTextOf([&] { RunPack({dir / "src", dir / "out"}); }).find("tiles.tsx is not a regular file"),
+  EXPECT_NE(FailureTextOf([&] {
+              RunPack({dir / "src", dir / "out"});
+            }).find("tiles.tsx is not a regular file"),
             std::string::npos);
   fs::remove(dir / "src" / "rooms" / "tiles.tsx");
   EXPECT_TRUE(FailureTextOf([&] { RunPack({dir / "src", dir / "out"}); }).starts_with("53: "));

@@ -28,7 +28,7 @@ struct Pass {
   DisplayMode mode;
   int drawPage;
   int shownPage;
-  bool shownIsDrawn;  // the shown page holds what was drawn
+  bool shownIsDrawn;    // the shown page holds what was drawn
   std::size_t picture;  // hash of the shown page
 };
 
@@ -58,10 +58,10 @@ RunRecord RunFlow(const std::filesystem::path& dir, const std::string& keys, con
     PageColours drawn;
     ShownPageColours(viewer.surface, shown);
     DrawingPageColours(viewer.surface, drawn);
-    record.passes.push_back({viewer.state, viewer.colours, viewer.surface.mode, viewer.surface.drawPage,
-                             viewer.surface.shownPage, shown == drawn,
-                             std::hash<std::string_view>()(std::string_view(
-                                 reinterpret_cast<const char*>(shown.data()), shown.size()))});
+    record.passes.push_back(
+        {viewer.state, viewer.colours, viewer.surface.mode, viewer.surface.drawPage, viewer.surface.shownPage,
+         shown == drawn,
+         std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(shown.data()), shown.size()))});
   });
   record.polls = platform.polls();
   record.scriptDone = platform.scriptDone();
@@ -117,8 +117,8 @@ TEST_F(FlowTest, EachKeyOfTheKeyTableChangesTheStateAndRedraws) {
 
 TEST_F(FlowTest, KeysOutsideTheTableAreDroppedWithoutARedraw) {
   // "M", "P", "K", "H" typed as letters are not the arrows whose scan codes they are.
-  for (const char* key : {"3", "enter", "pgdn", "pgup", "home", "del", "f1", "f10", "space", "tab", "a", "M", "P",
-                          "K", "H", "backspace"}) {
+  for (const char* key : {"3", "enter", "pgdn", "pgup", "home", "del", "f1", "f10", "space", "tab", "a", "M", "P", "K",
+                          "H", "backspace"}) {
     SCOPED_TRACE(key);
     const RunRecord record = Run(std::string("space,2,") + key + "," + key + ",1");
     EXPECT_EQ(States(record), (std::vector<ViewerState>{{1, 0, 0}, {1, 1, 0}}));
@@ -155,15 +155,9 @@ TEST_F(FlowTest, RoomsWrapAroundBothWays) {
 
 TEST_F(FlowTest, SwitchesFlipBackAndKeepTheirValuesAcrossRooms) {
   const RunRecord record = Run("space,1,1,right,2,down,1,left,2,up");
-  EXPECT_EQ(States(record), (std::vector<ViewerState>{{1, 0, 0},
-                                                      {1, 1, 0},
-                                                      {2, 1, 0},
-                                                      {2, 1, 1},
-                                                      {3, 1, 1},
-                                                      {3, 0, 1},
-                                                      {2, 0, 1},
-                                                      {2, 0, 0},
-                                                      {1, 0, 0}}));
+  EXPECT_EQ(States(record),
+            (std::vector<ViewerState>{
+                {1, 0, 0}, {1, 1, 0}, {2, 1, 0}, {2, 1, 1}, {3, 1, 1}, {3, 0, 1}, {2, 0, 1}, {2, 0, 0}, {1, 0, 0}}));
 }
 
 TEST_F(FlowTest, AHeldKeyStepsOncePerRedraw) {
@@ -232,12 +226,11 @@ TEST_F(FlowTest, EveryFailureShowsItsScreenAndEndsWithItsCode) {
       {"no VORN.EGA, 2 chosen", remove("VORN.EGA"), "space,2,right", 0, ExitScreenText(), false},
       {"no VORN.CGA, 2 chosen", remove("VORN.CGA"), "space,2", 53, MissingFileScreenText(), false},
       {"no VORN.CGA, 1 chosen", remove("VORN.CGA"), "space,1,right", 0, ExitScreenText(), false},
-      {"25 glyph items",
-       [](const std::filesystem::path& dir) { test::WriteText(dir / "vorn.dat", GlyphLines(25)); },
+      {"25 glyph items", [](const std::filesystem::path& dir) { test::WriteText(dir / "vorn.dat", GlyphLines(25)); },
        "space,2", 62, FailureScreenText(62), true},
       {"title shorter than its header",
-       [](const std::filesystem::path& dir) { test::WriteBytes(dir / "VORN.TIT", ShortTitleBytes()); },
-       "space,2", 54, FailureScreenText(54), true},
+       [](const std::filesystem::path& dir) { test::WriteBytes(dir / "VORN.TIT", ShortTitleBytes()); }, "space,2", 54,
+       FailureScreenText(54), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,9 +249,9 @@ TEST_F(FlowTest, EveryFailureShowsItsScreenAndEndsWithItsCode) {
 }
 
 TEST_F(FlowTest, DataFilesAreFoundWhateverTheCaseOfTheirNames) {
-  for (const auto& [from, to] : {std::pair{"VORN.ROO", "vorn.roo"}, std::pair{"vorn.dat", "VORN.DAT"},
-                                 std::pair{"VORN.TIT", "Vorn.Tit"}, std::pair{"VORN.EGA", "vorn.ega"},
-                                 std::pair{"VORN.CGA", "Vorn.Cga"}}) {
+  for (const auto& [from, to] :
+       {std::pair{"VORN.ROO", "vorn.roo"}, std::pair{"vorn.dat", "VORN.DAT"}, std::pair{"VORN.TIT", "Vorn.Tit"},
+        std::pair{"VORN.EGA", "vorn.ega"}, std::pair{"VORN.CGA", "Vorn.Cga"}}) {
     std::filesystem::rename(dir / from, dir / to);
   }
   for (const char* keys : {"space,1,right", "space,2,right"}) {

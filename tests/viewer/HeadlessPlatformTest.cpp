@@ -25,13 +25,13 @@ TEST(ParseKeyScript, TurnsEachEntryIntoTheKeyTextsItTypes) {
   };
   using std::string_literals::operator""s;
   const Case cases[] = {
-      {"1", {"1"}},           {"a", {"a"}},           {"A", {"A"}},           {"*", {"*"}},
-      {"esc", {"\x1b"}},      {"ESC", {"\x1b"}},      {"enter", {"\r"}},      {"space", {" "}},
-      {"tab", {"\t"}},        {"backspace", {"\b"}},  {"up", {"\0H"s}},       {"down", {"\0P"s}},
-      {"left", {"\0K"s}},     {"Right", {"\0M"s}},    {"home", {"\0G"s}},     {"end", {"\0O"s}},
-      {"pgup", {"\0I"s}},     {"pgdn", {"\0Q"s}},     {"ins", {"\0R"s}},      {"del", {"\0S"s}},
-      {"f1", {"\0;"s}},       {"f2", {"\0<"s}},       {"F10", {"\0D"s}},      {"right*3", {"\0M"s, "\0M"s, "\0M"s}},
-      {"**2", {"*", "*"}},    {"  2  ", {"2"}},
+      {"1", {"1"}},        {"a", {"a"}},          {"A", {"A"}},       {"*", {"*"}},
+      {"esc", {"\x1b"}},   {"ESC", {"\x1b"}},     {"enter", {"\r"}},  {"space", {" "}},
+      {"tab", {"\t"}},     {"backspace", {"\b"}}, {"up", {"\0H"s}},   {"down", {"\0P"s}},
+      {"left", {"\0K"s}},  {"Right", {"\0M"s}},   {"home", {"\0G"s}}, {"end", {"\0O"s}},
+      {"pgup", {"\0I"s}},  {"pgdn", {"\0Q"s}},    {"ins", {"\0R"s}},  {"del", {"\0S"s}},
+      {"f1", {"\0;"s}},    {"f2", {"\0<"s}},      {"F10", {"\0D"s}},  {"right*3", {"\0M"s, "\0M"s, "\0M"s}},
+      {"**2", {"*", "*"}}, {"  2  ", {"2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
@@ -61,14 +61,22 @@ TEST(ParseKeyScript, NamesTheBadEntryAndKeepsTheStepsUnchanged) {
     const char* named;  // what the message must contain
   };
   const Case cases[] = {
-      {"1,xyz", "entry 2 \"xyz\""},      {"1,,2", "entry 2 \"\""},
-      {"1,2,", "entry 3 \"\""},          {"right*0", "\"right*0\""},
-      {"right*x", "\"right*x\""},        {"right*10001", "\"right*10001\""},
-      {"a*", "\"a*\""},                  {"nope*2", "\"nope*2\""},
-      {"wait:-1", "\"wait:-1\""},        {"wait:abc", "\"wait:abc\""},
-      {"wait:", "\"wait:\""},            {"wait:1e9", "\"wait:1e9\""},
-      {"wait:nan", "\"wait:nan\""},      {"wait:1*2", "\"wait:1*2\""},
-      {"\xc3\xa9", "entry 1"},           {"space,escape", "entry 2 \"escape\""},
+      {"1,xyz", "entry 2 \"xyz\""},
+      {"1,,2", "entry 2 \"\""},
+      {"1,2,", "entry 3 \"\""},
+      {"right*0", "\"right*0\""},
+      {"right*x", "\"right*x\""},
+      {"right*10001", "\"right*10001\""},
+      {"a*", "\"a*\""},
+      {"nope*2", "\"nope*2\""},
+      {"wait:-1", "\"wait:-1\""},
+      {"wait:abc", "\"wait:abc\""},
+      {"wait:", "\"wait:\""},
+      {"wait:1e9", "\"wait:1e9\""},
+      {"wait:nan", "\"wait:nan\""},
+      {"wait:1*2", "\"wait:1*2\""},
+      {"\xc3\xa9", "entry 1"},
+      {"space,escape", "entry 2 \"escape\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);

@@ -37,8 +37,7 @@ const GlyphSet kGlyphSets[] = {
     {"fill", {{'o', "\"c1r4d4l4u4bf2p2,1bh2br6\""}}},
     // m leaves scale 6 behind it (so everything up to the decoration's s8 is larger), w changes
     // the colour, h is longer than a cell's string buffer.
-    {"scale and colour",
-     {{'m', "bd4u4f2e2d4br2bu4s6"}, {'w', "c2d2f2e2u2br2"}, {'h', LongGlyph()}}},
+    {"scale and colour", {{'m', "bd4u4f2e2d4br2bu4s6"}, {'w', "c2d2f2e2u2br2"}, {'h', LongGlyph()}}},
 };
 
 std::string GlyphFile(const GlyphSet& set) {
@@ -92,16 +91,17 @@ class PanelStamps : public ::testing::TestWithParam<std::tuple<GlyphSet, Display
   ScratchDir dir_;
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    GlyphsAndModes, PanelStamps,
-    ::testing::Combine(::testing::ValuesIn(kGlyphSets), ::testing::Values(DisplayMode::Cga4, DisplayMode::Ega16)),
-    [](const auto& info) {
-      std::string name = std::string(std::get<0>(info.param).name) + "_" + ModeLabel(std::get<1>(info.param));
-      for (char& c : name) {
-        if (c == ' ') c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(GlyphsAndModes, PanelStamps,
+                         ::testing::Combine(::testing::ValuesIn(kGlyphSets),
+                                            ::testing::Values(DisplayMode::Cga4, DisplayMode::Ega16)),
+                         [](const auto& info) {
+                           std::string name =
+                               std::string(std::get<0>(info.param).name) + "_" + ModeLabel(std::get<1>(info.param));
+                           for (char& c : name) {
+                             if (c == ' ') c = '_';
+                           }
+                           return name;
+                         });
 
 // Each state as a whole picture, then its panel once more over it without a clear: that second
 // panel starts from the scale (4) and pen the first one left, not from a cleared page's; then
@@ -153,7 +153,10 @@ TEST(PanelStamps, ForgottenWhenWhatTheyWereDrawnWithChanges) {
   const Change changes[] = {
       {"a letter glyph", [](Viewer& v) { v.glyphs.letters['r' - 'a'] = "d4u4r2br4"; }},
       {"no letters", [](Viewer& v) { v.glyphs.hasLetters = false; }},
-      {"the mode colours", [](Viewer& v) { v.colours = {9, 10, 12, 14}; }},
+      {"the mode colours",
+       [](Viewer& v) {
+         v.colours = {9, 10, 12, 14};
+       }},
       {"the mode", [](Viewer& v) { PrepareRoomView(v, SetUpRoomMode(v, DisplayMode::Cga4)); }},
   };
   for (const Change& change : changes) {

@@ -139,13 +139,32 @@ inline RoomGrid SampleGrid() {
 
 // 26 letters as simple strokes inside the 4 x 4 unit box, each ending on the next cell's corner.
 inline constexpr std::array<const char*, 26> kFixtureLetters{
-    "bd4u3er2fd3bu2l4br6bu2", "d4r4u2l4br6bu2",  "br4l4d4r4br2bu4",     "br4d4l4u2r4br2bu2",
-    "br4l4d4r4bu2l4br6bu2",   "br4l4d4bu2r3br3bu2", "br4l4d2r4d2l4br6bu4", "d4bu2r4u2d4br2bu4",
-    "br2d4br4bu4",            "br4d4l4ubr6bu3",  "d4bu2e2bg2f2br4bu4",  "d4r4br2bu4",
-    "bd4u4f2e2d4br2bu4",      "bd4u4f4u4br2",    "r4d4l4u4br6",         "bd4u4r4d2l4br6bu2",
-    "r4d4l4u4br6",            "bd4u4r4d2l4br2f2br2bu4", "br4l4d2r4d2l4br6bu4", "r4bl2d4br4bu4",
-    "d4r4u4br2",              "d2f2e2u2br2",     "d4e2f2u4br2",         "f4bu4g4br6bu4",
-    "f2e2bg2d2br4bu4",        "r4g4r4br2bu4",
+    "bd4u3er2fd3bu2l4br6bu2",
+    "d4r4u2l4br6bu2",
+    "br4l4d4r4br2bu4",
+    "br4d4l4u2r4br2bu2",
+    "br4l4d4r4bu2l4br6bu2",
+    "br4l4d4bu2r3br3bu2",
+    "br4l4d2r4d2l4br6bu4",
+    "d4bu2r4u2d4br2bu4",
+    "br2d4br4bu4",
+    "br4d4l4ubr6bu3",
+    "d4bu2e2bg2f2br4bu4",
+    "d4r4br2bu4",
+    "bd4u4f2e2d4br2bu4",
+    "bd4u4f4u4br2",
+    "r4d4l4u4br6",
+    "bd4u4r4d2l4br6bu2",
+    "r4d4l4u4br6",
+    "bd4u4r4d2l4br2f2br2bu4",
+    "br4l4d2r4d2l4br6bu4",
+    "r4bl2d4br4bu4",
+    "d4r4u4br2",
+    "d2f2e2u2br2",
+    "d4e2f2u4br2",
+    "f4bu4g4br6bu4",
+    "f2e2bg2d2br4bu4",
+    "r4g4r4br2bu4",
 };
 
 inline std::string FixtureGlyphFile() {
@@ -165,8 +184,7 @@ inline void WriteFixtureGame(const std::filesystem::path& directory, const RoomF
 
 // A viewer in one mode, as the flow has it after the mode choice, on the files of `directory`.
 struct RoomRig {
-  RoomRig(const std::filesystem::path& directory, DisplayMode mode,
-          std::string_view tileFile = {})
+  RoomRig(const std::filesystem::path& directory, DisplayMode mode, std::string_view tileFile = {})
       : platform(surface, {}), viewer(surface, platform, platform, directory) {
     AttachStrokeState(surface, viewer.strokes);
     OpenGameFiles(viewer);

@@ -38,8 +38,8 @@ PageColours DrawnAlone(RoomRig& rig, Draw draw) {
   for (int y = box.y1; y <= box.y2; ++y) {
     for (int x = box.x1; x <= box.x2; ++x) {
       if (PixelAt(a, x, y) != PixelAt(b, x, y)) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): " << int{PixelAt(a, x, y)}
-                                             << " against " << int{PixelAt(b, x, y)};
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << "): " << int{PixelAt(a, x, y)} << " against " << int{PixelAt(b, x, y)};
       }
     }
   }
@@ -156,8 +156,8 @@ TEST(RoomPanel, LooksTheSameInBothModesApartFromTheModeColours) {
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
         const auto found = egaToCga.find(PixelAt(egaPanel, x, y));
-        ASSERT_NE(found, egaToCga.end()) << "Ega16 colour " << int{PixelAt(egaPanel, x, y)} << " at (" << x << ", "
-                                         << y << ")";
+        ASSERT_NE(found, egaToCga.end()) << "Ega16 colour " << int{PixelAt(egaPanel, x, y)} << " at (" << x << ", " << y
+                                         << ")";
         ASSERT_EQ(PixelAt(cgaPanel, x, y), found->second) << "(" << x << ", " << y << ")";
         if (x > 50 || y > 190) {
           ASSERT_EQ(PixelAt(egaPanel, x, y), 0) << "panel outside its strip at " << x << ", " << y;

@@ -10,8 +10,8 @@
 #include "display/Lines.h"
 #include "support/TestSupport.h"
 #include "viewer/Flow.h"
-#include "viewer/RoomView.h"
 #include "viewer/RoomFixture.h"
+#include "viewer/RoomView.h"
 
 namespace vorn::test {
 namespace {
@@ -28,8 +28,10 @@ constexpr Shows kWalkThrough{Shows::WalkThrough, 0};
 
 std::uint8_t ExpectedPixel(DisplayMode mode, Shows shows, int keyColour, int i, int j) {
   switch (shows.kind) {
-    case Shows::Blank: return 0;
-    case Shows::Record: return TileRecordPixel(mode, shows.record, i, j);
+    case Shows::Blank:
+      return 0;
+    case Shows::Record:
+      return TileRecordPixel(mode, shows.record, i, j);
     case Shows::HiddenWall:
       if (i == 0 || i == 15 || j == 0 || j == 15) return 1;
       if (i == j && i >= 2 && i <= 13) return 2;
@@ -53,8 +55,8 @@ std::uint8_t ExpectedPixel(DisplayMode mode, Shows shows, int keyColour, int i, 
       const int y = top + j;
       const std::uint8_t want = ExpectedPixel(mode, shows, keyColour, i, j);
       if (PixelAt(page, x, y) != want) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int{PixelAt(page, x, y)}
-                                             << ", expected " << int{want};
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << int{PixelAt(page, x, y)} << ", expected " << int{want};
       }
     }
   }
@@ -91,19 +93,16 @@ struct CodeCase {
   Shows shows;
 };
 const CodeCase kCodeCases[] = {
-    {1, 2, 0, 0, RecordOf(13)},   {1, 5, 0, 0, RecordOf(13)},   {1, 6, 0, 0, RecordOf(16)},
-    {1, 10, 0, 0, RecordOf(16)},  {1, 11, 0, 0, RecordOf(13)},  {1, 14, 0, 0, RecordOf(13)},
-    {1, 15, 0, 0, RecordOf(16)},  {1, 20, 0, 0, RecordOf(16)},  {1, 21, 0, 0, RecordOf(13)},
-    {1, 25, 0, 0, RecordOf(13)},  {2, 2, 0, 0, RecordOf(8)},    {3, 2, 0, 0, RecordOf(12)},
-    {4, 2, 0, 0, RecordOf(14)},   {5, 2, 0, 0, RecordOf(15)},   {6, 2, 0, 0, RecordOf(6)},
-    {7, 2, 0, 0, RecordOf(2)},    {10, 2, 0, 0, RecordOf(1)},   {11, 2, 0, 0, RecordOf(0)},
-    {12, 2, 0, 0, RecordOf(0)},   {8, 2, 0, 0, kBlank},         {8, 2, 1, 0, kHiddenWall},
-    {8, 7, 1, 1, kHiddenWall},    {8, 2, 2, 0, kBlank},         {9, 2, 0, 0, RecordOf(13)},
-    {9, 6, 0, 0, RecordOf(13)},   {9, 17, 1, 0, RecordOf(13)},  {9, 2, 0, 1, kWalkThrough},
-    {9, 8, 0, 1, kWalkThrough},   {9, 2, 0, 2, RecordOf(13)},   {0, 2, 1, 1, kBlank},
-    {13, 2, 1, 1, kBlank},        {14, 6, 1, 1, kBlank},        {255, 2, 1, 1, kBlank},
-    {32767, 2, 1, 1, kBlank},     {-1, 2, 1, 1, kBlank},        {-8, 2, 1, 1, kBlank},
-    {-32768, 2, 1, 1, kBlank},    {0x0101, 2, 1, 1, kBlank},
+    {1, 2, 0, 0, RecordOf(13)},  {1, 5, 0, 0, RecordOf(13)},  {1, 6, 0, 0, RecordOf(16)},  {1, 10, 0, 0, RecordOf(16)},
+    {1, 11, 0, 0, RecordOf(13)}, {1, 14, 0, 0, RecordOf(13)}, {1, 15, 0, 0, RecordOf(16)}, {1, 20, 0, 0, RecordOf(16)},
+    {1, 21, 0, 0, RecordOf(13)}, {1, 25, 0, 0, RecordOf(13)}, {2, 2, 0, 0, RecordOf(8)},   {3, 2, 0, 0, RecordOf(12)},
+    {4, 2, 0, 0, RecordOf(14)},  {5, 2, 0, 0, RecordOf(15)},  {6, 2, 0, 0, RecordOf(6)},   {7, 2, 0, 0, RecordOf(2)},
+    {10, 2, 0, 0, RecordOf(1)},  {11, 2, 0, 0, RecordOf(0)},  {12, 2, 0, 0, RecordOf(0)},  {8, 2, 0, 0, kBlank},
+    {8, 2, 1, 0, kHiddenWall},   {8, 7, 1, 1, kHiddenWall},   {8, 2, 2, 0, kBlank},        {9, 2, 0, 0, RecordOf(13)},
+    {9, 6, 0, 0, RecordOf(13)},  {9, 17, 1, 0, RecordOf(13)}, {9, 2, 0, 1, kWalkThrough},  {9, 8, 0, 1, kWalkThrough},
+    {9, 2, 0, 2, RecordOf(13)},  {0, 2, 1, 1, kBlank},        {13, 2, 1, 1, kBlank},       {14, 6, 1, 1, kBlank},
+    {255, 2, 1, 1, kBlank},      {32767, 2, 1, 1, kBlank},    {-1, 2, 1, 1, kBlank},       {-8, 2, 1, 1, kBlank},
+    {-32768, 2, 1, 1, kBlank},   {0x0101, 2, 1, 1, kBlank},
 };
 
 TEST_P(RoomViewModes, EachTileCodeShowsItsImage) {
@@ -236,19 +235,18 @@ struct MarkerCase {
   std::vector<std::pair<int, std::pair<int, int>>> markers;  // record, pixel (x, y)
 };
 const MarkerCase kMarkerCases[] = {
-    {1, {{10, {163, 16}}, {7, {51, 16}}}},    {2, {{10, {51, 112}}, {7, {51, 16}}}},
-    {3, {{10, {99, 48}}, {7, {291, 160}}}},   {4, {{10, {51, 80}}, {7, {131, 0}}}},
-    {5, {{10, {51, 16}}, {7, {291, 144}}}},   {6, {{10, {51, 16}}, {7, {291, 16}}}},
-    {7, {{10, {291, 96}}, {7, {51, 112}}}},   {8, {{10, {51, 16}}, {7, {99, 80}}}},
-    {9, {{10, {259, 0}}, {7, {179, 176}}}},   {10, {{10, {83, 176}}, {7, {67, 0}}}},
-    {11, {{10, {131, 0}}, {7, {291, 128}}}},  {12, {{10, {51, 48}}, {7, {291, 48}}}},
-    {13, {{10, {51, 16}}, {7, {291, 80}}}},   {14, {{10, {67, 0}}, {7, {195, 176}}}},
-    {15, {{10, {51, 32}}, {7, {163, 176}}}},  {16, {{10, {163, 16}}, {7, {163, 0}}}},
-    {17, {{10, {163, 160}}, {7, {243, 0}}}},  {19, {{10, {291, 16}}, {7, {51, 160}}}},
-    {20, {{10, {291, 16}}, {7, {51, 48}}}},   {21, {{10, {291, 80}}, {7, {51, 16}}}},
-    {22, {{10, {291, 160}}, {7, {163, 0}}}},  {23, {{10, {51, 16}}, {7, {291, 64}}}},
-    {24, {{10, {51, 80}}, {7, {195, 0}}}},
-    {25, {{10, {67, 160}}, {7, {291, 80}}, {7, {291, 96}}}},
+    {1, {{10, {163, 16}}, {7, {51, 16}}}},   {2, {{10, {51, 112}}, {7, {51, 16}}}},
+    {3, {{10, {99, 48}}, {7, {291, 160}}}},  {4, {{10, {51, 80}}, {7, {131, 0}}}},
+    {5, {{10, {51, 16}}, {7, {291, 144}}}},  {6, {{10, {51, 16}}, {7, {291, 16}}}},
+    {7, {{10, {291, 96}}, {7, {51, 112}}}},  {8, {{10, {51, 16}}, {7, {99, 80}}}},
+    {9, {{10, {259, 0}}, {7, {179, 176}}}},  {10, {{10, {83, 176}}, {7, {67, 0}}}},
+    {11, {{10, {131, 0}}, {7, {291, 128}}}}, {12, {{10, {51, 48}}, {7, {291, 48}}}},
+    {13, {{10, {51, 16}}, {7, {291, 80}}}},  {14, {{10, {67, 0}}, {7, {195, 176}}}},
+    {15, {{10, {51, 32}}, {7, {163, 176}}}}, {16, {{10, {163, 16}}, {7, {163, 0}}}},
+    {17, {{10, {163, 160}}, {7, {243, 0}}}}, {19, {{10, {291, 16}}, {7, {51, 160}}}},
+    {20, {{10, {291, 16}}, {7, {51, 48}}}},  {21, {{10, {291, 80}}, {7, {51, 16}}}},
+    {22, {{10, {291, 160}}, {7, {163, 0}}}}, {23, {{10, {51, 16}}, {7, {291, 64}}}},
+    {24, {{10, {51, 80}}, {7, {195, 0}}}},   {25, {{10, {67, 160}}, {7, {291, 80}}, {7, {291, 96}}}},
 };
 
 TEST_P(RoomViewModes, EachRoomPutsItsMarkers) {

@@ -155,7 +155,8 @@ void ExpectDrawnOverPicture(const Surface& reference, const Surface& pictured, c
   for (int y = 0; y < kScreenHeight && faults < 5; ++y) {
     for (int x = 0; x < kScreenWidth && faults < 5; ++x) {
       const auto at = static_cast<std::size_t>(y * kScreenWidth + x);
-      const bool inCleared = std::any_of(cleared.begin(), cleared.end(), [&](const Rect& r) { return r.Contains(x, y); });
+      const bool inCleared =
+          std::any_of(cleared.begin(), cleared.end(), [&](const Rect& r) { return r.Contains(x, y); });
       const int expected = drawn[at] != 0 ? drawn[at] : inCleared ? 0 : picture[at];
       if (result[at] != expected) {
         ++faults;
@@ -181,9 +182,8 @@ TEST(TitleScreen, DrawsTheFramedPromptInThreeColoursFromTheLeft) {
     std::set<int> colours;
   };
   const Cell cells[] = {
-      {1, 78, {1}},  {2, 84, {2}},  {3, 90, {3}},   {4, 96, {1}},   {5, 102, {2}},
-      {6, 108, {}},  {7, 114, {1}}, {27, 234, {3}}, {28, 240, {1}},
-      {29, 246, {}}, {30, 252, {}},  // past the prompt's end: nothing
+      {1, 78, {1}},  {2, 84, {2}},   {3, 90, {3}},   {4, 96, {1}},  {5, 102, {2}}, {6, 108, {}},
+      {7, 114, {1}}, {27, 234, {3}}, {28, 240, {1}}, {29, 246, {}}, {30, 252, {}},  // past the prompt's end: nothing
   };
   for (const Cell& cell : cells) {
     EXPECT_EQ(CellColours(rig.surface, cell.x, 105), cell.colours) << "position " << cell.position;
@@ -269,17 +269,16 @@ TEST_P(TitleRotationThreshold, RotatesOnlyWhenMoreThanAFifthOfASecondHasPassed) 
   EXPECT_EQ(secondPassColour, c.rotates ? 2 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, TitleRotationThreshold,
-    testing::Values(RotationCase{"TwelvePolls", 36000.0f, 36000.0f + 12.0f / 64.0f, false},
-                    RotationCase{"ThirteenPolls", 36000.0f, 36000.0f + 13.0f / 64.0f, true},
-                    RotationCase{"ExactlyTheFifth", 0.0f, 0.2f, false},
-                    RotationCase{"JustOverTheFifth", 0.0f, std::nextafter(0.2f, 1.0f), true},
-                    RotationCase{"NoTimeAtAll", 500.0f, 500.0f, false},
-                    // The clock falls back to 0 at midnight; the quarter second across it counts.
-                    RotationCase{"AcrossMidnight", 86399.875f, 0.125f, true},
-                    RotationCase{"AcrossMidnightTooSoon", 86399.875f, 0.0f, false}),
-    [](const testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Readings, TitleRotationThreshold,
+                         testing::Values(RotationCase{"TwelvePolls", 36000.0f, 36000.0f + 12.0f / 64.0f, false},
+                                         RotationCase{"ThirteenPolls", 36000.0f, 36000.0f + 13.0f / 64.0f, true},
+                                         RotationCase{"ExactlyTheFifth", 0.0f, 0.2f, false},
+                                         RotationCase{"JustOverTheFifth", 0.0f, std::nextafter(0.2f, 1.0f), true},
+                                         RotationCase{"NoTimeAtAll", 500.0f, 500.0f, false},
+                                         // The clock falls back to 0 at midnight; the quarter second across it counts.
+                                         RotationCase{"AcrossMidnight", 86399.875f, 0.125f, true},
+                                         RotationCase{"AcrossMidnightTooSoon", 86399.875f, 0.0f, false}),
+                         [](const testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
 
 struct KeyCase {
   const char* name;
@@ -306,7 +305,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, TitleEndingKey,
 TEST(TitleScreen, AnExtendedKeyThatEndsTheTitleIsNoChoiceOnTheNextScreen) {
   // Alt+N is the extended key 0, 49: its second byte is the character "1".
   Rig rig;
-  rig.keyboard.queue = {std::string("\0" "1", 2), "2"};
+  rig.keyboard.queue = {std::string("\0"
+                                    "1",
+                                    2),
+                        "2"};
   ShowTitleScreen(rig.viewer);
   EXPECT_EQ(ShowModeChoiceScreen(rig.viewer), "2");
   EXPECT_EQ(rig.keyboard.polls, 2);
@@ -391,9 +393,8 @@ TEST(ModeChoiceScreen, DrawsTheKeyDigitsAndTheColonInColourThreeInsideColourTwoL
     std::set<int> colours;
   };
   const Cell cells[] = {
-      {66, 102, {2}},  {90, 102, {2}}, {96, 102, {}}, {102, 102, {3}}, {108, 102, {}}, {114, 102, {2}},
-      {76, 109, {2}},  {112, 109, {3}}, {124, 109, {2}},
-      {100, 142, {2}}, {274, 142, {2}}, {280, 142, {3}},
+      {66, 102, {2}}, {90, 102, {2}},  {96, 102, {}},   {102, 102, {3}}, {108, 102, {}},  {114, 102, {2}},
+      {76, 109, {2}}, {112, 109, {3}}, {124, 109, {2}}, {100, 142, {2}}, {274, 142, {2}}, {280, 142, {3}},
   };
   for (const Cell& cell : cells) {
     EXPECT_EQ(CellColours(rig.surface, cell.x, cell.y), cell.colours) << "cell at (" << cell.x << ", " << cell.y << ")";
@@ -438,10 +439,8 @@ TEST_P(PunctuationOverlayCut, KeepsUnderscoresAtSignsAndFullStopsFromTheFirstToT
 
 INSTANTIATE_TEST_SUITE_P(Addresses, PunctuationOverlayCut,
                          testing::Values(OverlayCase{"vornlens@example.org", 8, "@       ."},
-                                         OverlayCase{"a_b@c.d", 1, "_ @ ."},
-                                         OverlayCase{"@home", 0, "@"},
-                                         OverlayCase{"me.", 2, "."},
-                                         OverlayCase{"nobody", 0, ""},
+                                         OverlayCase{"a_b@c.d", 1, "_ @ ."}, OverlayCase{"@home", 0, "@"},
+                                         OverlayCase{"me.", 2, "."}, OverlayCase{"nobody", 0, ""},
                                          OverlayCase{"", 0, ""}));
 
 struct Dots {
@@ -453,8 +452,8 @@ struct Dots {
 // The colour of a 2 x 2 dot, or -1 when its four pixels differ.
 int DotColour(const Surface& surface, int x, int y) {
   const int c = GetPixel(surface, x, y);
-  const bool same = GetPixel(surface, x + 1, y) == c && GetPixel(surface, x, y + 1) == c &&
-                    GetPixel(surface, x + 1, y + 1) == c;
+  const bool same =
+      GetPixel(surface, x + 1, y) == c && GetPixel(surface, x, y + 1) == c && GetPixel(surface, x + 1, y + 1) == c;
   return same ? c : -1;
 }
 
@@ -469,17 +468,27 @@ TEST(ModeChoiceScreen, BlinksTheDotsEveryFifthPassAndDropsEveryOtherKey) {
     if (poll == 17) rig.keyboard.queue.push_back("2");
     tick(poll);
   };
-  rig.keyboard.queue = {"a", "3", std::string("\0H", 2), "\r", " ", std::string("\0;", 2), "0",
-                        std::string("\0" "1", 2), std::string("\0" "2", 2), std::string("\0\x1b", 2),
+  rig.keyboard.queue = {"a",
+                        "3",
+                        std::string("\0H", 2),
+                        "\r",
+                        " ",
+                        std::string("\0;", 2),
+                        "0",
+                        std::string("\0"
+                                    "1",
+                                    2),
+                        std::string("\0"
+                                    "2",
+                                    2),
+                        std::string("\0\x1b", 2),
                         std::string("\0\x01", 2)};
   EXPECT_EQ(ShowModeChoiceScreen(rig.viewer), "2");
   ASSERT_EQ(seen.size(), 17u);
   EXPECT_EQ(rig.keyboard.queue.size(), 0u);
   const std::vector<Dots> expected{
       {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1},  // before the first change: as the line art drew them
-      {2, 3}, {2, 3}, {2, 3}, {2, 3}, {2, 3},
-      {3, 2}, {3, 2}, {3, 2}, {3, 2}, {3, 2},
-      {2, 3}, {2, 3},
+      {2, 3}, {2, 3}, {2, 3}, {2, 3}, {2, 3}, {3, 2}, {3, 2}, {3, 2}, {3, 2}, {3, 2}, {2, 3}, {2, 3},
   };
   EXPECT_EQ(seen, expected);
 }

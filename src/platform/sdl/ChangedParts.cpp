@@ -54,9 +54,8 @@ std::vector<PixelRect> FindChangedParts(const PageColours& before, const PageCol
       const int first = cell;
       while (cell < kCellColumns && changed[static_cast<std::size_t>(cell)]) ++cell;
       const PixelRect run{first * kChangeCellSize, top, (cell - first) * kChangeCellSize, height};
-      const auto same = std::find_if(above.begin(), above.end(), [&](std::size_t k) {
-        return parts[k].x == run.x && parts[k].width == run.width;
-      });
+      const auto same = std::find_if(above.begin(), above.end(),
+                                     [&](std::size_t k) { return parts[k].x == run.x && parts[k].width == run.width; });
       if (same != above.end()) {
         parts[*same].height += height;
         current.push_back(*same);

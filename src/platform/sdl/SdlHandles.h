@@ -33,7 +33,8 @@ class SdlSession {
  public:
   SdlSession() : ok_(Start()) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool windowless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    const bool windowless =
+        driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (ok_ && windowless && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
       SDL_SetError("no display to open a window on");
       ok_ = false;

@@ -39,8 +39,8 @@ constexpr std::uint64_t kInterruptLookMilliseconds = 20;
 
 int MillisecondsToNextClockStep() {
   using namespace std::chrono;
-  const long now = static_cast<long>(
-      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % kClockStepMilliseconds);
+  const long now = static_cast<long>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() %
+                                     kClockStepMilliseconds);
   return static_cast<int>(kClockStepMilliseconds - now);
 }
 
@@ -64,8 +64,17 @@ bool IsArrow(const std::string& text) {
 
 bool IsModifierKey(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
-    case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
     case SDLK_SCROLLLOCK:
       return true;
     default:
@@ -141,8 +150,8 @@ bool SdlPlatform::CloseQueued() {
   SDL_PumpEvents();
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
   std::array<SDL_Event, 32> events;
-  const int count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_PEEKEVENT, SDL_WINDOWEVENT,
-                                   SDL_WINDOWEVENT);
+  const int count =
+      SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
   for (int k = 0; k < count; ++k) {
     if (events[static_cast<std::size_t>(k)].window.event == SDL_WINDOWEVENT_CLOSE) return true;
   }
@@ -325,8 +334,7 @@ void SdlPlatform::TakeEvent(const SDL_Event& event) {
 bool SdlPlatform::ShownPageChanged() const {
   if (surface_.mode != presentedMode_ || surface_.shownPage != presentedPage_) return true;
   const std::span<const std::uint8_t> bytes = ShownBytes(surface_);
-  return bytes.size() != presentedBytes_.size() ||
-         std::memcmp(bytes.data(), presentedBytes_.data(), bytes.size()) != 0;
+  return bytes.size() != presentedBytes_.size() || std::memcmp(bytes.data(), presentedBytes_.data(), bytes.size()) != 0;
 }
 
 void SdlPlatform::KeepShownPage() {

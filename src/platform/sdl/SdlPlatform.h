@@ -111,7 +111,7 @@ class SdlPlatform : public Keyboard, public Clock {
   bool runEnded_ = false;  // the run's exit or failure screen has printed its lines
   int runStatus_ = 0;
   std::uint64_t lastInterruptLook_ = 0;  // SDL ticks of the last look at the window's events
-  bool clockRead_ = false;  // since the last poll
+  bool clockRead_ = false;               // since the last poll
   bool closeRequested_ = false;
   LatencyProbe probe_;
 };

@@ -222,14 +222,15 @@ void DrawWholePicture(std::span<const std::uint8_t> colours, int sourceWidth, in
   const std::vector<AxisSample> columns = SampleAxis(sourceWidth, std::max(1, v.width / sourceWidth), v.width);
   const std::vector<AxisSample> rows = SampleAxis(sourceHeight, std::max(1, v.height / sourceHeight), v.height);
   const auto across = [&](int sourceRow, int i) {
-    const std::uint8_t* row = colours.data() + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(sourceWidth);
+    const std::uint8_t* row =
+        colours.data() + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(sourceWidth);
     const AxisSample& s = columns[static_cast<std::size_t>(i)];
     return BlendPixel(palette[row[s.near] & 0x0F], palette[row[s.far] & 0x0F], s.farWeight);
   };
   for (int j = 0; j < v.height; ++j) {
     const AxisSample& r = rows[static_cast<std::size_t>(j)];
-    std::uint32_t* out = canvas + static_cast<std::size_t>(v.y + j) * static_cast<std::size_t>(pitch) +
-                         static_cast<std::size_t>(v.x);
+    std::uint32_t* out =
+        canvas + static_cast<std::size_t>(v.y + j) * static_cast<std::size_t>(pitch) + static_cast<std::size_t>(v.x);
     for (int i = 0; i < v.width; ++i) {
       const std::uint32_t upper = across(r.near, i);
       out[i] = r.farWeight == 0 ? upper : BlendPixel(upper, across(r.far, i), r.farWeight);
@@ -237,8 +238,7 @@ void DrawWholePicture(std::span<const std::uint8_t> colours, int sourceWidth, in
   }
 }
 
-void SharpScaler::DrawWhole(const PageColours& colours, const ArgbPalette& palette, std::uint32_t* canvas,
-                            int pitch) {
+void SharpScaler::DrawWhole(const PageColours& colours, const ArgbPalette& palette, std::uint32_t* canvas, int pitch) {
   const Viewport& v = viewport_;
   FillPixels(canvas, pitch, 0, 0, outputWidth_, v.y, kBlack);
   FillPixels(canvas, pitch, 0, v.y + v.height, outputWidth_, outputHeight_ - v.y - v.height, kBlack);

@@ -62,8 +62,8 @@ class SharpScaler {
   // pixels that show the source rectangle `part`, and returns where they are (empty when `part`
   // is). Colour numbers are taken modulo 16. Output pixels outside the returned rectangle are
   // left alone.
-  PixelRect Draw(const PageColours& colours, const ArgbPalette& palette, const PixelRect& part,
-                 std::uint32_t* canvas, int pitch);
+  PixelRect Draw(const PageColours& colours, const ArgbPalette& palette, const PixelRect& part, std::uint32_t* canvas,
+                 int pitch);
   // Writes the whole output: the picture and the black borders around it.
   void DrawWhole(const PageColours& colours, const ArgbPalette& palette, std::uint32_t* canvas, int pitch);
 

@@ -8,7 +8,7 @@
 namespace vorn {
 namespace {
 
-constexpr int kDefaultScale = 3;  // 960 x 720, the window a user gets before resizing it
+constexpr int kDefaultScale = 3;         // 960 x 720, the window a user gets before resizing it
 constexpr int kAspectHeightUnits = 240;  // the picture's height in units as wide as its pixels
 constexpr int kFallbackRefreshHz = 60;
 

@@ -28,11 +28,15 @@ std::string FailureText(int code, std::string_view cause) {
 
 std::string ScreenTitle(FlowScreen screen) {
   switch (screen) {
-    case FlowScreen::Title: return Titled("title");
-    case FlowScreen::ModeChoice: return Titled("choose colours");
-    case FlowScreen::Exit: return Titled("exit");
+    case FlowScreen::Title:
+      return Titled("title");
+    case FlowScreen::ModeChoice:
+      return Titled("choose colours");
+    case FlowScreen::Exit:
+      return Titled("exit");
     case FlowScreen::Room:
-    case FlowScreen::Failure: break;
+    case FlowScreen::Failure:
+      break;
   }
   return std::string(kProgram);
 }

@@ -17,12 +17,30 @@ struct NamedBrowserKey {
 
 // The keys that type no character.
 constexpr std::array<NamedBrowserKey, 24> BrowserKeyTable{{
-    {"Escape", Key::Escape},   {"Enter", Key::Enter},         {"Backspace", Key::Backspace}, {"Tab", Key::Tab},
-    {"ArrowUp", Key::Up},      {"ArrowDown", Key::Down},      {"ArrowLeft", Key::Left},      {"ArrowRight", Key::Right},
-    {"Home", Key::Home},       {"End", Key::End},             {"PageUp", Key::PageUp},       {"PageDown", Key::PageDown},
-    {"Insert", Key::Insert},   {"Delete", Key::Delete},       {"F1", Key::F1},               {"F2", Key::F2},
-    {"F3", Key::F3},           {"F4", Key::F4},               {"F5", Key::F5},               {"F6", Key::F6},
-    {"F7", Key::F7},           {"F8", Key::F8},               {"F9", Key::F9},               {"F10", Key::F10},
+    {"Escape", Key::Escape},
+    {"Enter", Key::Enter},
+    {"Backspace", Key::Backspace},
+    {"Tab", Key::Tab},
+    {"ArrowUp", Key::Up},
+    {"ArrowDown", Key::Down},
+    {"ArrowLeft", Key::Left},
+    {"ArrowRight", Key::Right},
+    {"Home", Key::Home},
+    {"End", Key::End},
+    {"PageUp", Key::PageUp},
+    {"PageDown", Key::PageDown},
+    {"Insert", Key::Insert},
+    {"Delete", Key::Delete},
+    {"F1", Key::F1},
+    {"F2", Key::F2},
+    {"F3", Key::F3},
+    {"F4", Key::F4},
+    {"F5", Key::F5},
+    {"F6", Key::F6},
+    {"F7", Key::F7},
+    {"F8", Key::F8},
+    {"F9", Key::F9},
+    {"F10", Key::F10},
 }};
 
 }  // namespace
