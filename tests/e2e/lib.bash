@@ -136,9 +136,10 @@ e2e_screenshot() {
   import -window "$WIN" -depth 8 "ppm:$1"
 }
 
-# CPU time of the viewer so far, in clock ticks (utime + stime).
-e2e_cpu_ticks() {
-  awk '{print $14 + $15}' "/proc/$VIEWER_PID/stat"
+# CPU time of the viewer so far, in nanoseconds, over all its threads (the scheduler's own count,
+# finer than the clock ticks of /proc/PID/stat, whose 10 ms steps are a fifth of an idle budget).
+e2e_cpu_ns() {
+  cat "/proc/$VIEWER_PID"/task/*/schedstat | awk '{sum += $1} END {printf "%d\n", sum}'
 }
 
 # The window's title.
@@ -163,8 +164,8 @@ e2e_close_window() {
 
 # Waits until the window shows the picture in PNG $1, allowing the moving pixels of screen $2.
 e2e_expect_image() {
-  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" try
-  for try in $(seq 1 20); do
+  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm"
+  for _ in $(seq 1 20); do
     e2e_screenshot "$shot"
     if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" >"$WORK/compare.log"; then
       echo "ok: $what ($(cat "$WORK/compare.log"))"

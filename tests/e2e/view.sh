@@ -92,10 +92,10 @@ e2e_expect_image "$WORK/cga3.png" room "Tab: room 3 in four colours"
 
 # Idle with --watch.
 sleep 0.5
-ticks0=$(e2e_cpu_ticks)
+ns0=$(e2e_cpu_ns)
 sleep 3
-ticks1=$(e2e_cpu_ticks)
-echo "idle CPU of view --watch: $(( (ticks1 - ticks0) * 100 / 300 ))% of one core ($((ticks1 - ticks0)) ticks of 1/100 s in 3 s)"
+ns1=$(e2e_cpu_ns)
+echo "idle CPU of view --watch: $(awk -v c=$((ns1 - ns0)) 'BEGIN {printf "%.3f", c / 3e7}')% of one core in 3 s"
 
 e2e_last_key Escape
 e2e_wait_viewer 2

@@ -57,4 +57,15 @@ for prefix in /usr/local /opt/vornlens; do
     check "$prefix: make uninstall removes $folder" test ! -e "$top/$folder"
   done
 done
+
+# An install with nothing built (sudo make install before make build) builds nothing itself: it
+# says so, fails, and writes nothing.
+mkdir -p "$WORK/unbuilt"
+if env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -C "$SOURCE" install BUILD="$WORK/unbuilt" \
+  DESTDIR="$WORK/unbuilt-root" >"$WORK/unbuilt.log" 2>&1; then
+  check "an install with nothing built fails" false
+fi
+check "an install with nothing built says to build first" grep -q "run 'make build' first" "$WORK/unbuilt.log"
+check "an install with nothing built builds and writes nothing" \
+  test -z "$(find "$WORK/unbuilt" "$WORK/unbuilt-root" -mindepth 1 2>/dev/null)"
 finish
