@@ -122,13 +122,6 @@ std::string RenderPixelGrid(std::span<const std::uint8_t> pixels, const PixelGri
 
 }  // namespace
 
-std::string GlyphItemText(const std::string& glyph) {
-  const bool needsQuotes =
-      glyph.find(',') != std::string::npos || (!glyph.empty() && (glyph.front() == ' ' || glyph.front() == '\t' ||
-                                                                  glyph.front() == '"' || glyph.back() == ' '));
-  return needsQuotes ? "\"" + glyph + "\"" : glyph;
-}
-
 Legend ParseLegend(const SourceText& source) {
   Legend legend;
   for (std::size_t line = 1; line <= source.lines.size(); ++line) {
@@ -281,20 +274,6 @@ std::string RenderGlyphLines(const std::array<std::string, kGlyphCount>& glyphs)
     text += GlyphItemText(glyph) + "\n";
   }
   return text;
-}
-
-std::uint64_t GlyphsHash(const std::array<std::string, kGlyphCount>& glyphs) {
-  // FNV-1a over the glyphs, each followed by a byte no glyph line holds.
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  auto add = [&](unsigned char c) {
-    hash ^= c;
-    hash *= 0x100000001b3ull;
-  };
-  for (const std::string& glyph : glyphs) {
-    for (const char c : glyph) add(static_cast<unsigned char>(c));
-    add('\n');
-  }
-  return hash;
 }
 
 std::optional<GlyphFault> FindBadGlyph(const std::array<std::string, kGlyphCount>& glyphs) {
