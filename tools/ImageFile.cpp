@@ -255,8 +255,9 @@ IndexedImage ReadImage(const std::filesystem::path& path) {
 }
 
 const std::array<ImageFormatEntry, 2> ImageFormatTable{{
-    {ImageFormat::Png, "png", ".png", "indexed, the mode's palette", EncodePng, kPngSignature, DecodePng},
-    {ImageFormat::Pgm, "pgm", ".pgm", "colour numbers", EncodePgm, kPgmSignature, DecodePgm},
+    {ImageFormat::Png, "png", ".png", "indexed, the mode's palette", true, EncodePng, kPngSignature, DecodePng},
+    // A PGM holds colour numbers one to a pixel, for comparing pictures pixel by pixel.
+    {ImageFormat::Pgm, "pgm", ".pgm", "colour numbers", false, EncodePgm, kPgmSignature, DecodePgm},
 }};
 
 const ImageFormatEntry& FindImageFormat(ImageFormat format) {
