@@ -6,7 +6,8 @@
 namespace vorn {
 
 void ReportFailure(const Failure& failure) {
-  std::cerr << "failure " << failure.code() << ": " << failure.what() << "\n";
+  // The message holds outside text (file names, attribute values) that may hold anything.
+  std::cerr << "failure " << failure.code() << ": " << PrintableText(failure.what(), kLongestMessage) << "\n";
 }
 
 }  // namespace vorn

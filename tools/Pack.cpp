@@ -159,7 +159,8 @@ int RunPack(const PackOptions& options) {
   const std::vector<CommitFile> built = BuildGameFromSource(source);
   MakeFolder(options.out);
   CommitFiles(options.out, built);
-  std::cout << "packed " << source.string() << " into " << options.out.string() << "\n";
+  std::cout << "packed " << PrintableText(source.string(), kLongestMessage) << " into "
+            << PrintableText(options.out.string(), kLongestMessage) << "\n";
   return 0;
 }
 

@@ -159,7 +159,9 @@ int RunUnpack(const UnpackOptions& options) {
     }
   }
   if (!kept.files.empty()) WriteFileText(out / "kept.txt", RenderKept(kept));
-  if (failed == 0) std::cout << "unpacked " << options.game.string() << " into " << out.string() << "\n";
+  if (failed == 0)
+    std::cout << "unpacked " << PrintableText(options.game.string(), kLongestMessage) << " into "
+              << PrintableText(out.string(), kLongestMessage) << "\n";
   return failed == 0 ? 0 : 1;
 }
 

@@ -136,7 +136,7 @@ void CaptureScreen(const Surface& surface, const fs::path& folder) {
   }
   const ScreenImage shown = CaptureScreen(surface);
   WriteImage(path, shown.image, ModePalette(shown.paletteMode), ImageFormat::Png);
-  std::cerr << "captured " << path.string() << "\n";
+  std::cerr << "captured " << PrintableText(path.string(), kLongestMessage) << "\n";
 }
 
 DisplayMode ModeOf(ToolMode mode) { return mode == ToolMode::Ega ? DisplayMode::Ega16 : DisplayMode::Cga4; }
@@ -162,7 +162,7 @@ class View {
         ShowRooms(game);
         if (!next_) return 0;
         game = std::move(next_);
-        std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+        std::cerr << "redrawn: " << PrintableText(options_.folder.string(), kLongestMessage) << " changed\n";
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
         ShowFailureScreen(failure.code());
@@ -172,7 +172,7 @@ class View {
         }
         game = WaitForMend();
         if (!game) return failure.code();
-        std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+        std::cerr << "redrawn: " << PrintableText(options_.folder.string(), kLongestMessage) << " changed\n";
       }
     }
   }
