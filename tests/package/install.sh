@@ -57,4 +57,18 @@ for prefix in /usr/local /opt/vornlens; do
     check "$prefix: make uninstall removes $folder" test ! -e "$top/$folder"
   done
 done
+
+# Brackets and stars in DESTDIR and PREFIX are plain characters of a path: files the user put among
+# the installed ones (a capture beside the demo, a game of their own) stay with their folders.
+root="$WORK/root[1]*"
+prefix="/opt/vorn[lens"
+project_make install DESTDIR="$root" PREFIX="$prefix" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; exit 1; }
+top=$root$prefix
+echo capture >"$top/share/vornlens/demo-game/capture-001.png"
+mkdir -p "$top/share/vornlens/my-game"
+echo rooms >"$top/share/vornlens/my-game/VORN.ROO"
+project_make uninstall DESTDIR="$root" >"$WORK/uninstall.log" 2>&1 || { cat "$WORK/uninstall.log"; exit 1; }
+check "brackets: the user's files stay" diff <(printf '%s\n' "$top/share/vornlens/demo-game/capture-001.png" \
+  "$top/share/vornlens/my-game/VORN.ROO") <(find "$root" -type f -o -type l | sort)
+check "brackets: the folders left empty go" test ! -e "$top/share/doc/vornlens"
 finish
