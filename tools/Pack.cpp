@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/Files.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
 #include "tools/Commit.h"
@@ -156,8 +157,11 @@ std::vector<CommitFile> BuildGameFromSource(const fs::path& source) {
 
 int RunPack(const PackOptions& options) {
   const fs::path& source = options.source;
-  const std::vector<CommitFile> built = BuildGameFromSource(source);
+  std::vector<CommitFile> built = BuildGameFromSource(source);
   MakeFolder(options.out);
+  // Readers find a game file in any case of letters: the file they would find is the one replaced,
+  // under its own spelling, so that the folder never holds an old game beside the new one.
+  for (CommitFile& file : built) file.name = FindDataFile(options.out, file.name).filename().string();
   CommitFiles(options.out, built);
   std::cout << "packed " << PrintableText(source.string(), kLongestMessage) << " into "
             << PrintableText(options.out.string(), kLongestMessage) << "\n";

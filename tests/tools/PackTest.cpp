@@ -131,6 +131,28 @@ TEST(PackTest, AFolderUnderAGameFileNameReplacesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 5);
 }
 
+// Readers find the game files in any case of letters; pack replaces the ones they find, so that
+// the folder holds one game, as it would on a disk that does not tell the cases apart.
+TEST(PackTest, GameFilesInAnotherCaseAreReplacedUnderTheirOwnSpelling) {
+  ScratchDir dir;
+  CopyDemo(dir / "src");
+  Pack(dir / "src", dir / "fresh");
+  Pack(dir / "src", dir / "out");
+  const std::string spellings[] = {"vorn.roo", "Vorn.Ega", "VORN.CGA", "vorn.tit", "VORN.DAT"};
+  for (std::size_t i = 0; i < kGameFiles.size(); ++i) {
+    fs::rename(dir / "out" / kGameFiles[i], dir / "out" / spellings[i]);
+    test::WriteText(dir / "out" / spellings[i], "an old game");
+  }
+  Pack(dir / "src", dir / "out");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "out")) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>(std::begin(spellings), std::end(spellings)));
+  for (std::size_t i = 0; i < kGameFiles.size(); ++i) {
+    EXPECT_EQ(test::ReadBytes(dir / "out" / spellings[i]), test::ReadBytes(dir / "fresh" / kGameFiles[i]))
+        << spellings[i];
+  }
+}
+
 TEST(PackTest, ALinkUnderATemporaryOrFinalNameIsNeverWrittenThrough) {
   ScratchDir dir;
   test::WriteText(dir / "victim", "mine");
