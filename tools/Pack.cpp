@@ -130,6 +130,8 @@ void ReadTitle(const fs::path& source, TitlePicture& title) {
 }  // namespace
 
 std::vector<CommitFile> BuildGameFromSource(const fs::path& source) {
+  // The sources are read as one: an unpack writing them is waited for.
+  const FolderLock reading(source, FolderLock::Kind::Shared);
   GameContents contents;
   Kept kept;
   if (EntryExists(source / "kept.txt")) {

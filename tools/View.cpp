@@ -55,6 +55,7 @@ std::shared_ptr<const ViewGame> ReadGame(const fs::path& folder) {
   if (fs::is_directory(folder / "rooms", error)) {
     return std::make_shared<const ViewGame>(ViewGame{folder, BuildGameFromSource(folder)});
   }
+  const FolderLock reading(folder, FolderLock::Kind::Shared);
   RefuseUnfinishedPack(folder);
   return std::make_shared<const ViewGame>(ViewGame{folder, {}});
 }
@@ -91,6 +92,9 @@ void AttachGame(FileTable& files, const std::shared_ptr<const ViewGame>& game) {
 
 // The viewer as the flow has it in the room loop, in `mode` and at `state`.
 void SetUpRooms(Viewer& viewer, DisplayMode mode, const ViewerState& state) {
+  // Files opened and the sheet read under the folder's lock are one game's, whatever a pack renames
+  // over them later.
+  const FolderLock reading(viewer.files.directory, FolderLock::Kind::Shared);
   OpenGameFiles(viewer);
   PrepareRoomView(viewer, SetUpRoomMode(viewer, mode));
   viewer.state = state;
