@@ -66,14 +66,8 @@ CLI::Validator WholeNumber(int lo, int hi, const std::vector<std::string>& words
       description);
 }
 
-// CLI11's messages quote the arguments they name, which may be of any length.
-std::string OneShortLine(std::string_view message) {
-  constexpr std::size_t kLongest = 200;
-  std::string line;
-  for (const char c : message.substr(0, kLongest)) line += (c == '\n' || c == '\r') ? ' ' : c;
-  if (message.size() > kLongest) line += "...";
-  return line;
-}
+// CLI11's messages quote the arguments they name, which may be of any length and hold anything.
+std::string OneShortLine(std::string_view message) { return PrintableText(message, 200); }
 
 struct Subcommand {
   std::string_view name;

@@ -39,6 +39,9 @@ class ExportSession {
  public:
   explicit ExportSession(const ExportOptions& options)
       : platform_(surface_, {}), viewer_(surface_, platform_, platform_, options.game) {
+    // The files are opened and the sheet read as one game: a pack into the folder is waited for.
+    // Open, the files stay those of that game whatever is renamed over them.
+    const FolderLock reading(options.game, FolderLock::Kind::Shared);
     AttachStrokeState(surface_, viewer_.strokes);
     OpenGameFiles(viewer_);
     EnterRoomView(viewer_, options.mode);

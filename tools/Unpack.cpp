@@ -4,8 +4,11 @@
 // unpacked. Exit status 0 when all five were read, 1 when any was not. OUT_DIR must be new or empty,
 // so no file of an earlier unpack lingers among the sources. A game folder that a cut-short pack
 // left unfinished is refused (75): it may hold a mix of two games.
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "data/GameCodec.h"
 #include "display/Failure.h"
@@ -112,10 +115,23 @@ void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::ve
 
 int RunUnpack(const UnpackOptions& options) {
   const fs::path& out = options.out;
+  // The game is read as one: a pack into it waits, or is waited for.
+  const FolderLock reading(options.game, FolderLock::Kind::Shared);
   RefuseUnfinishedPack(options.game);
-  if (EntryExists(out)) {
+  if (EntryExists(out) && !ListFolder(out).empty())
+    Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
+  // The new folder is this run's until it is written: a second unpack into it waits, then finds it
+  // no longer empty.
+  const bool madeOut = !EntryExists(out);
+  MakeFolder(out);
+  std::optional<FolderLock> writing;
+  try {
+    writing.emplace(out, FolderLock::Kind::Exclusive);
     if (!ListFolder(out).empty())
       Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
+  } catch (const Failure&) {
+    if (madeOut) ::rmdir(out.c_str());  // an empty folder of this run's own
+    throw;
   }
 
   GameContents contents;
@@ -135,7 +151,6 @@ int RunUnpack(const UnpackOptions& options) {
     }
   }
 
-  MakeFolder(out);
   for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
     if (!read[i]) continue;
     switch (GameFileTable[i].kind) {
@@ -164,7 +179,9 @@ int RunUnpack(const UnpackOptions& options) {
     }
   }
   if (!kept.files.empty()) WriteFileText(out / "kept.txt", RenderKept(kept));
-  if (failed == 0) std::cout << "unpacked " << options.game.string() << " into " << out.string() << "\n";
+  if (failed == 0)
+    std::cout << "unpacked " << PrintableText(options.game.string(), kLongestMessage) << " into "
+              << PrintableText(out.string(), kLongestMessage) << "\n";
   return failed == 0 ? 0 : 1;
 }
 

@@ -55,6 +55,7 @@ std::shared_ptr<const ViewGame> ReadGame(const fs::path& folder) {
   if (fs::is_directory(folder / "rooms", error)) {
     return std::make_shared<const ViewGame>(ViewGame{folder, BuildGameFromSource(folder)});
   }
+  const FolderLock reading(folder, FolderLock::Kind::Shared);
   RefuseUnfinishedPack(folder);
   return std::make_shared<const ViewGame>(ViewGame{folder, {}});
 }
@@ -91,6 +92,9 @@ void AttachGame(FileTable& files, const std::shared_ptr<const ViewGame>& game) {
 
 // The viewer as the flow has it in the room loop, in `mode` and at `state`.
 void SetUpRooms(Viewer& viewer, DisplayMode mode, const ViewerState& state) {
+  // Files opened and the sheet read under the folder's lock are one game's, whatever a pack renames
+  // over them later.
+  const FolderLock reading(viewer.files.directory, FolderLock::Kind::Shared);
   OpenGameFiles(viewer);
   EnterRoomView(viewer, mode);
   viewer.state = state;
@@ -136,7 +140,7 @@ void CaptureScreen(const Surface& surface, const fs::path& folder) {
   }
   const ScreenImage shown = CaptureScreen(surface);
   WriteImage(path, shown.image, ModePalette(shown.paletteMode), ImageFormat::Png);
-  std::cerr << "captured " << path.string() << "\n";
+  std::cerr << "captured " << PrintableText(path.string(), kLongestMessage) << "\n";
 }
 
 class View {
@@ -160,7 +164,7 @@ class View {
         ShowRooms(game);
         if (!next_) return 0;
         game = std::move(next_);
-        std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+        std::cerr << "redrawn: " << PrintableText(options_.folder.string(), kLongestMessage) << " changed\n";
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
         ShowFailureScreen(failure.code());
@@ -170,7 +174,7 @@ class View {
         }
         game = WaitForMend();
         if (!game) return failure.code();
-        std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+        std::cerr << "redrawn: " << PrintableText(options_.folder.string(), kLongestMessage) << " changed\n";
       }
     }
   }

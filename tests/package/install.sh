@@ -68,4 +68,18 @@ fi
 check "an install with nothing built says to build first" grep -q "run 'make build' first" "$WORK/unbuilt.log"
 check "an install with nothing built builds and writes nothing" \
   test -z "$(find "$WORK/unbuilt" "$WORK/unbuilt-root" -mindepth 1 2>/dev/null)"
+
+# Brackets and stars in DESTDIR and PREFIX are plain characters of a path: files the user put among
+# the installed ones (a capture beside the demo, a game of their own) stay with their folders.
+root="$WORK/root[1]*"
+prefix="/opt/vorn[lens"
+project_make install DESTDIR="$root" PREFIX="$prefix" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; exit 1; }
+top=$root$prefix
+echo capture >"$top/share/vornlens/demo-game/capture-001.png"
+mkdir -p "$top/share/vornlens/my-game"
+echo rooms >"$top/share/vornlens/my-game/VORN.ROO"
+project_make uninstall DESTDIR="$root" >"$WORK/uninstall.log" 2>&1 || { cat "$WORK/uninstall.log"; exit 1; }
+check "brackets: the user's files stay" diff <(printf '%s\n' "$top/share/vornlens/demo-game/capture-001.png" \
+  "$top/share/vornlens/my-game/VORN.ROO") <(find "$root" -type f -o -type l | sort)
+check "brackets: the folders left empty go" test ! -e "$top/share/doc/vornlens"
 finish
