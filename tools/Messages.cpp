@@ -13,11 +13,9 @@ void ReportFailure(const Failure& failure) {
   // The message holds outside text (file names, attribute values) that may hold anything.
   const std::string shown = PrintableText(failure.what(), kLongestMessage);
   if (failure.code() == kUsageError) {
-    std::cerr << "vornlens-tool: " << shown << "
-";
+    std::cerr << "vornlens-tool: " << shown << "\n";
   } else {
-    std::cerr << "failure " << failure.code() << ": " << shown << "
-";
+    std::cerr << "failure " << failure.code() << ": " << shown << "\n";
   }
 }
 
