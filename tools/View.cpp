@@ -152,8 +152,16 @@ class View {
         state_{options.room, 0, 0} {}
 
   // Runs until Esc, a close or a stop: 0; or, without --watch, until a failure's screen is left.
+  // The window opens first, so that a first read that fails shows on the failure screen, which
+  // with --watch waits for a fix; without a display, view fails at once.
   int Run() {
     platform_.SetTitle(RoomTitle(state_, mode_));
+    try {
+      platform_.OpenWindowNow();
+    } catch (const Failure& failure) {
+      ReportFailure(failure);
+      return failure.code();
+    }
     std::shared_ptr<const ViewGame> game;
     for (;;) {
       try {
@@ -165,13 +173,17 @@ class View {
         std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
+        stale_.clear();
         ShowFailureScreen(failure.code());
         if (!options_.watch) {
+          platform_.SetNotice(FailureNotice(failure.code(), failure.what()));
           platform_.HoldTextScreen(false, failure.code());
           return failure.code();
         }
+        platform_.SetNotice(WaitingNotice(failure));
         game = WaitForMend();
         if (!game) return failure.code();
+        platform_.SetNotice({});
         std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
       }
     }
@@ -192,7 +204,7 @@ class View {
         viewer,
         [this](const Viewer& shown) {
           state_ = shown.state;
-          platform_.SetTitle(RoomTitle(state_, mode_));
+          platform_.SetTitle(Title());
         },
         [this](Viewer& shown, std::string_view key) { return OnKey(shown, key); });
   }
@@ -203,10 +215,16 @@ class View {
         auto game = ReadGame(options_.folder);
         TryGame(game, mode_, viewer.state);
         next_ = std::move(game);
+        stale_.clear();
+        platform_.SetNotice({});
         return RoomLoopStep::Leave;
       } catch (const Failure& failure) {
-        // The last good picture stays.
-        Report(failure, TitleWithFailure(RoomTitle(viewer.state, mode_), failure.code(), failure.what()));
+        // The last good picture stays, and says so.
+        stale_ = FailureNotice(failure.code(), failure.what());
+        staleCode_ = failure.code();
+        staleCause_ = failure.what();
+        Report(failure, Title());
+        platform_.SetNotice("The last good picture: " + stale_);
         return RoomLoopStep::KeepWaiting;
       }
     }
@@ -223,6 +241,17 @@ class View {
       }
     }
     return RoomLoopStep::KeepWaiting;
+  }
+
+  // The room's title, with the failure first while the picture is the last good one.
+  std::string Title() const {
+    const std::string title = RoomTitle(state_, mode_);
+    return stale_.empty() ? title : TitleWithFailure(title, staleCode_, staleCause_);
+  }
+
+  std::string WaitingNotice(const Failure& failure) const {
+    return FailureNotice(failure.code(), failure.what()) + " - waiting for a fix in " + options_.folder.string() +
+           " (Esc leaves)";
   }
 
   void Report(const Failure& failure, const std::string& title) {
@@ -250,6 +279,7 @@ class View {
         return game;
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
+        platform_.SetNotice(WaitingNotice(failure));
       }
     }
   }
@@ -261,6 +291,10 @@ class View {
   DisplayMode mode_;
   ViewerState state_;
   std::shared_ptr<const ViewGame> next_;  // the changed game the room loop was left for
+  // While the folder does not read, the picture shown is the last good one: why.
+  std::string stale_;
+  int staleCode_ = 0;
+  std::string staleCause_;
 };
 
 }  // namespace

@@ -122,9 +122,11 @@ e2e_expected_exit_screen() {
   printf '\n\nFeel free to send suggestions or report bugs to:\n%s\n\nOr pay a visit to our site at:\n%s\n' "$email" "$web"
 }
 
+# $1: what ended the program; $2: the exit status expected (0 unless told: 130 after SIGINT, 143
+# after SIGTERM).
 e2e_check_exit_screen() {
-  local what=$1
-  [ "$VIEWER_STATUS" -eq 0 ] || fail "$what: exit status $VIEWER_STATUS, not 0"
+  local what=$1 want=${2:-0}
+  [ "$VIEWER_STATUS" -eq "$want" ] || fail "$what: exit status $VIEWER_STATUS, not $want"
   if ! diff <(e2e_expected_exit_screen) "$WORK/viewer.out" >"$WORK/exit.diff"; then
     cat "$WORK/exit.diff" >&2
     fail "$what: the exit screen's lines differ"
@@ -161,12 +163,14 @@ e2e_close_window() {
   wmctrl -i -c "$WIN"
 }
 
-# Waits until the window shows the picture in PNG $1, allowing the moving pixels of screen $2.
+# Waits until the window shows the picture in PNG $1, allowing the moving pixels of screen $2; $3
+# says what it is. With $4, the notice strip under the picture must show that text.
 e2e_expect_image() {
-  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" try
+  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" try notice=()
+  [ $# -lt 4 ] || notice=(--notice "$4")
   for try in $(seq 1 20); do
     e2e_screenshot "$shot"
-    if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" >"$WORK/compare.log"; then
+    if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" "${notice[@]}" >"$WORK/compare.log"; then
       echo "ok: $what ($(cat "$WORK/compare.log"))"
       return 0
     fi

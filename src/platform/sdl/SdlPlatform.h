@@ -50,6 +50,10 @@ class SdlPlatform : public Keyboard, public Clock {
   FlowHooks TitleHooks();
   // The window's title (kept for a window opened later).
   void SetTitle(std::string title);
+  // The notice under the picture (NoticeStrip.h), kept for a window opened later; empty for none.
+  void SetNotice(std::string text);
+  // Opens the window now, on whatever the surface shows; fails with code 5 without a display.
+  void OpenWindowNow() { OpenWindow(); }
   // The window opens in full screen (Alt+Enter or F11 still toggle it).
   void StartFullscreen() { startFullscreen_ = true; }
   // A program without the viewer's exit screen: a close or a stop in the middle of long work ends it
@@ -106,6 +110,7 @@ class SdlPlatform : public Keyboard, public Clock {
   PageColours colours_{};  // scratch: the colour numbers of the picture to present
 
   std::string title_ = "Vornlens";
+  std::string notice_;
   bool startFullscreen_ = false;
   bool exitScreenLines_ = true;
   bool runEnded_ = false;  // the run's exit or failure screen has printed its lines
