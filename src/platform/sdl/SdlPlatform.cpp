@@ -233,6 +233,9 @@ void SdlPlatform::HoldTextScreen(bool timed, int status) {
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
           if (window_->NoteWindowEvent(event.window)) redrawWanted_ = true;
           break;
+        case SDL_DROPFILE:
+          TakeDrop(event);
+          break;
         case SDL_KEYDOWN:
           if (IsFullscreenKey(event.key.keysym)) {
             if (event.key.repeat == 0) window_->ToggleFullscreen();
@@ -333,9 +336,19 @@ void SdlPlatform::TakeEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       QueueKeysOf(event, nullptr, arrival);
       break;
+    case SDL_DROPFILE:
+      TakeDrop(event);
+      break;
     default:
       break;
   }
+}
+
+void SdlPlatform::TakeDrop(const SDL_Event& event) {
+  if (event.drop.file == nullptr) return;
+  const std::string path = event.drop.file;
+  SDL_free(event.drop.file);
+  if (onDrop) onDrop(path);
 }
 
 bool SdlPlatform::ShownPageChanged() const {
