@@ -183,14 +183,15 @@ e2e_expect_image() {
 
 # Compares the window with the replay of the same keys ($1, comma-separated; "" for none), allowing
 # the moving pixels of screen $2 (title, choice, room). The window may lag behind the keys a moment.
+# With $3, the notice strip under the picture must show that text.
 e2e_expect_picture() {
-  local keys=$1 screen=$2 expected="$WORK/expected.png"
+  local keys=$1 screen=$2 expected="$WORK/expected.png" notice=("${@:3}")
   local args=(replay --game "$GAME" --format png --out "$expected")
   [ -z "$keys" ] || args+=(--keys "$keys")
   rm -f "$expected"
   # A run that ends on the failure screen writes its picture and ends with the failure's code.
   "$TOOL" "${args[@]}" >/dev/null 2>&1 || [ -s "$expected" ] || fail "replay of '$keys' failed"
-  e2e_expect_image "$expected" "$screen" "picture after '${keys}'"
+  e2e_expect_image "$expected" "$screen" "picture after '${keys}'" "${notice[@]}"
 }
 
 # Starts the viewer in directory $1 and walks it to the held exit screen (a key, then Esc on the
