@@ -135,6 +135,26 @@ ImageFormat FormatOf(const Words& words) {
   return *format;
 }
 
+// The format of a picture written to `out`: --format when given, else the one the name's extension
+// (in any case of letters) names, else PNG. A name whose extension names another format than the
+// one --format gives is refused: "problem" says why.
+void TakeFormatFromName(CLI::App* command, Words& words, const std::filesystem::path& out, std::string& problem) {
+  if (!command->parsed() || out == kStandardStream) return;
+  std::string extension = out.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const ImageFormatEntry* named = nullptr;
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    if (entry.extension == extension) named = &entry;
+  }
+  if (named == nullptr) return;
+  if (command->count("--format") == 0) {
+    words.format = std::string(named->name);
+  } else if (words.format != named->name) {
+    problem = "--out " + TextWindow(out.string(), 0) + " names a " + std::string(named->name) + " file, but --format " +
+              words.format + " was asked for";
+  }
+}
+
 ToolMode ModeOf(const Words& words, ToolMode fallback) {
   if (words.mode.empty()) return fallback;
   return words.mode == "ega" ? ToolMode::Ega : ToolMode::Cga;
@@ -166,7 +186,7 @@ int RunCommands(int argc, char** argv) {
   DrawOptions draw;
   CLI::App* drawCommand = app.add_subcommand("draw", "Run stroke strings and texts and write the drawing page");
   Words drawWords;
-  AddMode(drawCommand, drawWords, "cga (4 colours, palette 0; default) or ega (16 colours)");
+  AddMode(drawCommand, drawWords, "ega (16 colours; default) or cga (4 colours, palette 0)");
   drawCommand->add_option("--game", draw.game, "Game directory whose vorn.dat gives the letter glyphs")
       ->check(CLI::ExistingDirectory);
   AddFormat(drawCommand, drawWords);
@@ -185,7 +205,8 @@ int RunCommands(int argc, char** argv) {
   exportCommand->add_flag("--hide-walk-through-walls", exportOptions.hideWalkThroughWalls, "Switch 2 on");
   exportCommand
       ->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8; with --aspect 4:3 the width 5, 10, ... 25")
-      ->check(WholeNumber(1, 25));
+      ->check(WholeNumber(1, 25))
+      ->option_text("N");
   std::string exportAspect = "1:1";
   exportCommand
       ->add_option("--aspect", exportAspect,
@@ -231,6 +252,11 @@ int RunCommands(int argc, char** argv) {
       ->required()
       ->check(CLI::ExistingDirectory);
 
+  // Nothing asked: what can be asked, as a usage error.
+  if (argc <= 1) {
+    std::cerr << app.help();
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -242,6 +268,17 @@ int RunCommands(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::cerr << "vornlens-tool: " << OneShortLine(e.what()) << "\n";
     return 2;
+  }
+  // A picture's format follows the name it is written under, unless told.
+  {
+    std::string problem;
+    TakeFormatFromName(replayCommand, replayWords, replay.out, problem);
+    TakeFormatFromName(drawCommand, drawWords, draw.out, problem);
+    if (exportOptions.room != "all") TakeFormatFromName(exportCommand, exportWords, exportOptions.out, problem);
+    if (!problem.empty()) {
+      std::cerr << "vornlens-tool: " << problem << "\n";
+      return 2;
+    }
   }
   exportOptions.tallPixels = exportAspect == "4:3";
   if (exportCommand->parsed()) {

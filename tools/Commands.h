@@ -28,7 +28,7 @@ struct ReplayOptions {
 int RunReplay(const ReplayOptions& options);
 
 struct DrawOptions {
-  ToolMode mode = ToolMode::Cga;
+  ToolMode mode = ToolMode::Ega;
   std::filesystem::path game;  // empty: letters have no glyph
   ImageFormat format = ImageFormat::Png;
   std::filesystem::path out;

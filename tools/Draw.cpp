@@ -18,6 +18,7 @@
 #include "text/Font.h"
 #include "text/Strokes.h"
 #include "tools/Commands.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 
 namespace vorn {
@@ -113,6 +114,7 @@ int RunDraw(const DrawOptions& options) {
     }
     if (!options.game.empty()) {
       files.directory = options.game;
+      if (IsSourceFolder(options.game)) AttachGameFolder(files, ReadGameFolder(options.game));
       OpenTextFile(files, GameFileName(GameFileKind::Glyphs), kGlyphFileNumber);
       ReadGlyphFile(files, kGlyphFileNumber, glyphs);
       glyphs.hasLetters = true;

@@ -18,6 +18,7 @@
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "tools/Lettering.h"
 #include "viewer/Flow.h"
@@ -50,6 +51,7 @@ class ExportSession {
   explicit ExportSession(const ExportOptions& options)
       : platform_(surface_, {}), viewer_(surface_, platform_, platform_, options.game) {
     AttachStrokeState(surface_, viewer_.strokes);
+    if (IsSourceFolder(options.game)) AttachGameFolder(viewer_.files, ReadGameFolder(options.game));
     OpenGameFiles(viewer_);
     PrepareRoomView(viewer_,
                     SetUpRoomMode(viewer_, options.mode == ToolMode::Ega ? DisplayMode::Ega16 : DisplayMode::Cga4));

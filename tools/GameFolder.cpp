@@ -43,7 +43,8 @@ bool IsSourceFolder(const fs::path& folder) {
 }
 
 std::shared_ptr<const GameFolder> ReadGameFolder(const fs::path& folder) {
-  if (IsSourceFolder(folder)) return std::make_shared<const GameFolder>(GameFolder{folder, BuildGameFromSource(folder)});
+  if (IsSourceFolder(folder))
+    return std::make_shared<const GameFolder>(GameFolder{folder, BuildGameFromSource(folder)});
   RefuseUnfinishedPack(folder);
   return std::make_shared<const GameFolder>(GameFolder{folder, {}});
 }
