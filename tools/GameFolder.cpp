@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "data/GameFiles.h"
 #include "display/AsciiCase.h"
 #include "display/Failure.h"
 #include "tools/Pack.h"
@@ -40,6 +41,14 @@ int MemoryFile(const CommitFile& file) {
 bool IsSourceFolder(const fs::path& folder) {
   std::error_code error;
   return fs::is_directory(folder / "rooms", error);
+}
+
+bool HoldsGameFile(const fs::path& folder) {
+  for (const GameFileLayout& layout : GameFileTable) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(FindDataFile(folder, layout.name), error))) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<const GameFolder> ReadGameFolder(const fs::path& folder) {

@@ -18,6 +18,8 @@ struct GameFolder {
 };
 
 bool IsSourceFolder(const std::filesystem::path& folder);
+// The folder holds one of the five game files (in any case of letters).
+bool HoldsGameFile(const std::filesystem::path& folder);
 
 // Packs a source folder (failing as pack fails, with the file, line and column), or checks a game
 // folder (refused when a pack into it was cut short).

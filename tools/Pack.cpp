@@ -15,6 +15,7 @@
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/GameContents.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "tools/Pack.h"
 #include "tools/SourceFormats.h"
@@ -156,6 +157,11 @@ std::vector<CommitFile> BuildGameFromSource(const fs::path& source) {
 
 int RunPack(const PackOptions& options) {
   const fs::path& source = options.source;
+  if (!IsSourceFolder(source) && HoldsGameFile(source)) {
+    Fail(kFileNotFound, source.string() +
+                            ": this is a game folder (it holds the game's files); pack takes a source folder as "
+                            "unpack writes it (rooms/, tiles/, the title, glyphs.txt)");
+  }
   const std::vector<CommitFile> built = BuildGameFromSource(source);
   MakeFolder(options.out);
   CommitFiles(options.out, built);

@@ -12,6 +12,7 @@
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/GameContents.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "tools/SourceFormats.h"
 #include "tools/TiledMaps.h"
@@ -122,6 +123,11 @@ void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::ve
 
 int RunUnpack(const UnpackOptions& options) {
   const fs::path& out = options.out;
+  if (IsSourceFolder(options.game) && !HoldsGameFile(options.game)) {
+    Fail(kFileNotFound, options.game.string() +
+                            ": this is a source folder (it holds rooms/); unpack takes a game folder, and pack "
+                            "turns this one into a game");
+  }
   RefuseUnfinishedPack(options.game);
   if (EntryExists(out)) {
     if (!ListFolder(out).empty())
@@ -145,6 +151,8 @@ int RunUnpack(const UnpackOptions& options) {
     }
   }
 
+  // Nothing read, nothing to write: no empty folder is left behind.
+  if (failed == static_cast<int>(GameFileTable.size())) return 1;
   MakeFolder(out);
   for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
     if (!read[i]) continue;

@@ -67,5 +67,34 @@ TEST(GameFolderTest, ASourceThatDoesNotPackFailsWithItsPlace) {
   }
 }
 
+// pack given a game folder and unpack given a source folder say what the folder is; a failed
+// unpack leaves no folder behind.
+TEST(GameFolderTest, MixedUpFoldersAreNamedAndNothingIsLeftBehind) {
+  ScratchDir dir;
+  const fs::path game = fs::path(VORN_BINARY_DIR) / "demo-game";
+  const fs::path source = fs::path(VORN_SOURCE_DIR) / "demo";
+  fs::create_directories(dir / "empty");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"pack '" + game.string() + "'", 53,
+       "this is a game folder (it holds the game's files); pack takes a source folder"},
+      {"unpack '" + source.string() + "'", 53, "this is a source folder (it holds rooms/); unpack takes a game folder"},
+      {"unpack '" + (dir / "empty").string() + "'", 1, "VORN.ROO: cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const fs::path out = dir / "out";
+    const CommandResult result =
+        RunCommand(std::string(VORN_TOOL) + " " + c.arguments + " '" + out.string() + "' 2>&1");
+    EXPECT_EQ(result.status, c.status) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test
