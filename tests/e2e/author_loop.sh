@@ -9,7 +9,8 @@ for tool in tmxrasterizer convert; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (Debian's tiled and imagemagick)"
 done
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 e2e_start_display
 GAME=$(e2e_game_dir)

@@ -168,7 +168,7 @@ e2e_close_window() {
 e2e_expect_image() {
   local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" try notice=()
   [ $# -lt 4 ] || notice=(--notice "$4")
-  for try in $(seq 1 20); do
+  for _ in $(seq 1 20); do
     e2e_screenshot "$shot"
     if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" "${notice[@]}" >"$WORK/compare.log"; then
       echo "ok: $what ($(cat "$WORK/compare.log"))"
