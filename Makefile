@@ -28,6 +28,7 @@ build: setup
 # changed is quick.
 run: setup
 	@mkdir -p $(BUILD)
+	@[ -x $(BUILD)/vornlens ] || echo "make run: building the viewer and the demo game into $(BUILD)/ (a minute or two the first time; the output goes to $(BUILD)/build.log)"
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >$(BUILD)/configure.log 2>&1 \
 	  || { tail -n 40 $(BUILD)/configure.log; echo "make run: configuring failed; the whole output is in $(BUILD)/configure.log"; exit 1; }
 	@cmake --build $(BUILD) -j $(JOBS) --target vornlens demo_game >$(BUILD)/build.log 2>&1 \

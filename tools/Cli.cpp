@@ -174,6 +174,26 @@ ImageFormat FormatOf(const Words& words) {
   return *format;
 }
 
+// The format of a picture written to `out`: --format when given, else the one the name's extension
+// (in any case of letters) names, else PNG. A name whose extension names another format than the
+// one --format gives is refused: "problem" says why.
+void TakeFormatFromName(CLI::App* command, Words& words, const std::filesystem::path& out, std::string& problem) {
+  if (!command->parsed() || out == kStandardStream) return;
+  std::string extension = out.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const ImageFormatEntry* named = nullptr;
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    if (entry.extension == extension) named = &entry;
+  }
+  if (named == nullptr) return;
+  if (command->count("--format") == 0) {
+    words.format = std::string(named->name);
+  } else if (words.format != named->name) {
+    problem = "--out " + TextWindow(out.string(), 0) + " names a " + std::string(named->name) + " file, but --format " +
+              words.format + " was asked for";
+  }
+}
+
 DisplayMode ModeOf(const Words& words, DisplayMode fallback) {
   if (words.mode.empty()) return fallback;
   return words.mode == "ega" ? DisplayMode::Ega16 : DisplayMode::Cga4;
@@ -201,7 +221,7 @@ int RunCommands(int argc, char** argv) {
   DrawOptions draw;
   CLI::App* drawCommand = AddSubcommand(app, "draw");
   Words drawWords;
-  AddMode(drawCommand, drawWords, "cga (4 colours, palette 0; default) or ega (16 colours)");
+  AddMode(drawCommand, drawWords, "ega (16 colours; default) or cga (4 colours, palette 0)");
   drawCommand->add_option("--game", draw.game, "Game directory whose vorn.dat gives the letter glyphs")
       ->check(CLI::ExistingDirectory);
   AddFormat(drawCommand, drawWords);
@@ -223,7 +243,8 @@ int RunCommands(int argc, char** argv) {
       ->add_option("--scale", exportOptions.scale,
                    "Pixel size 1 ... " + std::to_string(kLargestSquareScale) +
                        "; with --aspect 4:3 the width 5, 10, ... " + std::to_string(kLargestTallScale))
-      ->check(WholeNumber(1, kLargestTallScale));
+      ->check(WholeNumber(1, kLargestTallScale))
+      ->option_text("N");
   std::string exportAspect = "1:1";
   exportCommand
       ->add_option("--aspect", exportAspect,
@@ -269,6 +290,11 @@ int RunCommands(int argc, char** argv) {
       ->required()
       ->check(CLI::ExistingDirectory);
 
+  // Nothing asked: what can be asked, as a usage error.
+  if (argc <= 1) {
+    std::cerr << app.help();
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -279,6 +305,14 @@ int RunCommands(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     FailUsage("", OneShortLine(e.what()));
+  }
+  // A picture's format follows the name it is written under, unless told.
+  {
+    std::string problem;
+    TakeFormatFromName(replayCommand, replayWords, replay.out, problem);
+    TakeFormatFromName(drawCommand, drawWords, draw.out, problem);
+    if (exportRoom != "all") TakeFormatFromName(exportCommand, exportWords, exportOptions.out, problem);
+    if (!problem.empty()) FailUsage("", problem);
   }
   exportOptions.tallPixels = exportAspect == "4:3";
   // 4:3 in whole pixels: 5 columns to 6 rows, so the scale is a multiple of 5.

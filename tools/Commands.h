@@ -37,7 +37,7 @@ struct ReplayOptions {
 int RunReplay(const ReplayOptions& options);
 
 struct DrawOptions {
-  DisplayMode mode = DisplayMode::Cga4;
+  DisplayMode mode = DisplayMode::Ega16;
   std::filesystem::path game;  // empty: letters have no glyph
   ImageFormat format = ImageFormat::Png;
   std::filesystem::path out;

@@ -18,6 +18,7 @@
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "tools/Lettering.h"
 #include "viewer/Flow.h"
@@ -43,6 +44,7 @@ class ExportSession {
     // Open, the files stay those of that game whatever is renamed over them.
     const FolderLock reading(options.game, FolderLock::Kind::Shared);
     AttachStrokeState(surface_, viewer_.strokes);
+    if (IsSourceFolder(options.game)) AttachGameFolder(viewer_.files, ReadGameFolder(options.game));
     OpenGameFiles(viewer_);
     EnterRoomView(viewer_, options.mode);
     viewer_.state.showHiddenWalls = options.showHiddenWalls ? 1 : 0;

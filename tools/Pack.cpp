@@ -16,6 +16,7 @@
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "tools/Kept.h"
 #include "tools/Pack.h"
@@ -160,6 +161,11 @@ std::vector<CommitFile> BuildGameFromSource(const fs::path& source) {
 
 int RunPack(const PackOptions& options) {
   const fs::path& source = options.source;
+  if (!IsSourceFolder(source) && HoldsGameFile(source)) {
+    Fail(kFileNotFound, source.string() +
+                            ": this is a game folder (it holds the game's files); pack takes a source folder as "
+                            "unpack writes it (rooms/, tiles/, the title, glyphs.txt)");
+  }
   std::vector<CommitFile> built = BuildGameFromSource(source);
   MakeFolder(options.out);
   // Readers find a game file in any case of letters: the file they would find is the one replaced,

@@ -15,6 +15,7 @@
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "tools/Kept.h"
 #include "tools/SourceFormats.h"
@@ -95,15 +96,30 @@ void WriteLegendMaps(const fs::path& rooms, const GameContents& contents) {
 
 // The maps, their tileset and its picture, drawn from the 16-colour sheet that was read (or, when
 // VORN.EGA could not be read, the blank one pack would write).
-void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::vector<std::uint8_t> egaSheet) {
+// With the tiles as PNG, a tile that shows a record points at its picture in tiles/ega/.
+void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::vector<std::uint8_t> egaSheet,
+                    bool tilesAsPng) {
   if (egaSheet.empty()) {
     const BuiltFile blank = BuildGameFile(GameFileKind::EgaTiles, contents, {});
     egaSheet.assign(blank.bytes.begin() + kMemoryImageHeaderSize, blank.bytes.end());
   }
   const Tileset tileset = MakeTileset(contents.rooms);
   const IndexedImage picture = DrawTilesetImage(tileset, egaSheet);
-  WriteImage(rooms / kTilesetImageName, picture, ModePalette(DisplayMode::Ega16), ImageFormat::Png, 16);
-  WriteFileText(rooms / kTilesetFileName, RenderTilesetXml(tileset, picture));
+  std::function<bool(int)> hasTilePicture;
+  if (tilesAsPng) hasTilePicture = [&](int record) { return contents.egaTiles.tiles.contains(record); };
+  const fs::path own = rooms / kTilesetPictureFolder;
+  MakeFolder(own);
+  for (const TilesetTile& tile : tileset.tiles) {
+    if (TilePictureSource(tile, hasTilePicture).starts_with("../")) continue;
+    WriteImage(own / TileOwnPictureName(tile.id), CutTile(picture, tile.id), ModePalette(DisplayMode::Ega16),
+               ImageFormat::Png, 16);
+  }
+  WriteImage(own / kBackgroundName,
+             IndexedImage{
+                 kGridColumns * kCellSize, kGridRows * kCellSize,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(kGridColumns * kCellSize * kGridRows * kCellSize))},
+             ModePalette(DisplayMode::Ega16), ImageFormat::Png, 16);
+  WriteFileText(rooms / kTilesetFileName, RenderTilesetXml(tileset, hasTilePicture));
   for (int room = 1; room <= kRoomCount; ++room) {
     char name[32];
     std::snprintf(name, sizeof name, "room-%02d.tmx", room);
@@ -115,6 +131,11 @@ void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::ve
 
 int RunUnpack(const UnpackOptions& options) {
   const fs::path& out = options.out;
+  if (IsSourceFolder(options.game) && !HoldsGameFile(options.game)) {
+    Fail(kFileNotFound, options.game.string() +
+                            ": this is a source folder (it holds rooms/); unpack takes a game folder, and pack "
+                            "turns this one into a game");
+  }
   // The game is read as one: a pack into it waits, or is waited for.
   const FolderLock reading(options.game, FolderLock::Kind::Shared);
   RefuseUnfinishedPack(options.game);
@@ -151,13 +172,18 @@ int RunUnpack(const UnpackOptions& options) {
     }
   }
 
+  // Nothing read, nothing to write: no empty folder is left behind.
+  if (failed == static_cast<int>(GameFileTable.size())) {
+    if (madeOut) ::rmdir(out.c_str());
+    return 1;
+  }
   for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
     if (!read[i]) continue;
     switch (GameFileTable[i].kind) {
       case GameFileKind::Rooms:
         MakeFolder(out / "rooms");
         if (options.roomsAsTiledMaps) {
-          WriteTiledMaps(out / "rooms", contents, egaSheet);
+          WriteTiledMaps(out / "rooms", contents, egaSheet, options.tilesAsPng);
         } else {
           WriteLegendMaps(out / "rooms", contents);
         }

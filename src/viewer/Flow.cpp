@@ -139,6 +139,7 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
               const FlowHooks& hooks) {
   Viewer viewer(surface, keyboard, clock, gameDirectory);
   viewer.files.interruptCheck = surface.hooks.interruptCheck;
+  viewer.files.openData = hooks.openData;
   const StrokeHookScope strokeHook(surface);
   AttachStrokeState(surface, viewer.strokes);
   const auto enter = [&hooks](FlowScreen screen) {

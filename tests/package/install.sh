@@ -18,10 +18,10 @@ for prefix in /usr/local /opt/vornlens; do
   project_make install DESTDIR="$root" PREFIX="$prefix" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; exit 1; }
   top=$root$prefix
   expected=(
-    bin/vornlens bin/vornlens-tool
+    bin/vornlens bin/vornlens-tool bin/vornlens-launch
     share/vornlens/demo-game/VORN.ROO share/vornlens/demo-game/vorn.dat share/vornlens/demo-game/VORN.TIT
     share/vornlens/demo-game/VORN.EGA share/vornlens/demo-game/VORN.CGA
-    share/man/man1/vornlens.1.gz share/man/man1/vornlens-tool.1.gz
+    share/man/man1/vornlens.1.gz share/man/man1/vornlens-tool.1.gz share/man/man1/vornlens-launch.1.gz
     share/applications/vornlens.desktop
     share/icons/hicolor/16x16/apps/vornlens.png share/icons/hicolor/32x32/apps/vornlens.png
     share/icons/hicolor/48x48/apps/vornlens.png share/icons/hicolor/64x64/apps/vornlens.png
@@ -33,7 +33,7 @@ for prefix in /usr/local /opt/vornlens; do
   printf '%s\n' "${expected[@]}" | sort >"$WORK/expected"
   (cd "$top" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$WORK/found"
   check "$prefix: the installed files are those listed" diff -u "$WORK/expected" "$WORK/found"
-  for program in vornlens vornlens-tool; do
+  for program in vornlens vornlens-tool vornlens-launch; do
     check "$prefix: $program is executable" test -x "$top/bin/$program"
   done
   check "$prefix: nothing is installed outside the prefix" \
@@ -44,7 +44,9 @@ for prefix in /usr/local /opt/vornlens; do
     test -z "$(desktop-file-validate "$entry" 2>&1 || echo "status $?")"
   check "$prefix: Path= is the installed demo game" \
     test "$(desktop_key "$entry" Path)" = "$prefix/share/vornlens/demo-game"
-  check "$prefix: Exec= starts the viewer" test "$(desktop_key "$entry" Exec)" = vornlens
+  check "$prefix: Exec= starts the launcher" test "$(desktop_key "$entry" Exec)" = vornlens-launch
+  check "$prefix: the installed manual page names the prefix" \
+    grep -q "$prefix/share/vornlens/demo" <(gzip -dc "$top/share/man/man1/vornlens.1.gz")
   check "$prefix: Icon= names the installed icon" test "$(desktop_key "$entry" Icon)" = vornlens
   check "$prefix: the installed tool exports a room of the installed demo" \
     "$top/bin/vornlens-tool" export --game "$top/share/vornlens/demo-game" --room 1 --out "$WORK/room-1.png"
