@@ -12,8 +12,9 @@
   // The picture is shown at the 4:3 aspect of the monitors the game was made for.
   const ASPECT_WIDTH = 4;
   const ASPECT_HEIGHT = 3;
-  // Keys the page keeps from the browser (no scrolling, no button presses, no quick find).
-  const NAMED_KEYS = new Set(['Escape', 'Enter', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
+  // Keys the page keeps from the browser (no scrolling, no quick find). Tab stays the browser's, to
+  // move between the screen and the page's buttons.
+  const NAMED_KEYS = new Set(['Escape', 'Enter', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
                               'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete']);
 
   const $ = (id) => document.getElementById(id);
@@ -40,6 +41,8 @@
   let currentGame = null;
 
   function setStatus(text) { statusLine.textContent = text; }
+  // The keys go to the screen; every button gives the focus back to it.
+  function focusScreen() { stage.focus({ preventScroll: true }); }
 
   // The part of the stage the picture takes, in device pixels: 4:3, as large as fits, centred.
   function fitPicture(width, height) {
@@ -56,11 +59,15 @@
   // column equally thick), then linear filtering to the final size, which the browser does as it
   // shows the canvas at its CSS size, off the page's own work. Only the seams between rows and
   // columns are blended. The CSS size is a whole number of device pixels.
+  // The stage's size in device pixels as the engine lays it out, where it tells it
+  // (devicePixelContentBoxSize); elsewhere the CSS size times the ratio, rounded.
+  let stageDevicePixels = null;
   let lastLayout = '';
   function enlarge() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(stage.clientWidth * ratio));
-    const height = Math.max(1, Math.round(stage.clientHeight * ratio));
+    const measured = stageDevicePixels && stageDevicePixels.ratio === ratio ? stageDevicePixels : null;
+    const width = Math.max(1, measured ? measured.width : Math.round(stage.clientWidth * ratio));
+    const height = Math.max(1, measured ? measured.height : Math.round(stage.clientHeight * ratio));
     const fit = fitPicture(width, height);
     const scaleX = Math.max(1, Math.floor(fit.width / screen.width));
     const scaleY = Math.max(1, Math.floor(fit.height / screen.height));
@@ -128,6 +135,12 @@
       if (keyArrival >= 0) probe.keyLatenciesMs.push(performance.now() - keyArrival);
     }
     toggleFullscreen() { toggleFullscreen(); }
+    title(text) {
+      if (this.stopped) return;
+      const shown = text.split(GAME_DIR + '/').join('').split(DEMO_DIR + '/').join('');
+      document.title = shown;
+      view.setAttribute('aria-label', shown);
+    }
     ended(status, cause) {
       if (this.stopped) return;
       this.stopped = true;
@@ -160,12 +173,25 @@
 
   function describe(game) { return game.files ? 'the game folder \u201c' + game.name + '\u201d' : 'the demo game'; }
 
+  // The data files a folder lacks, by their names in the desktop's spelling.
+  function lacking(game) {
+    return DATA_FILES.filter((wanted) => !game.files.some((file) => file.name.toUpperCase() === wanted.toUpperCase()));
+  }
+
   function ended(run, status, cause) {
     current = null;
     if (status === 0) {
       setStatus('The viewer has ended on ' + describe(run.game) + '.');
     } else {
-      setStatus('Failure ' + status + ' on ' + describe(run.game) + (cause ? ': ' + cause : '') + '.');
+      let text = 'Failure ' + status + ' on ' + describe(run.game) + (cause ? ': ' + cause : '') + '.';
+      const missing = run.game.files ? lacking(run.game) : [];
+      if (missing.length === DATA_FILES.length) {
+        text += ' The folder holds none of the game\u2019s five files (' + DATA_FILES.join(', ') +
+                '): pick the folder that holds them.';
+      } else if (missing.length) {
+        text += ' The folder lacks ' + missing.join(', ') + ': pick the folder that holds all five of the game\u2019s files.';
+      }
+      setStatus(text);
     }
     restartButton.hidden = false;
     restartButton.focus();
@@ -181,8 +207,8 @@
     currentGame = game;
     probe.ended = null;
     probe.game = game.files ? game.name : '';
-    setStatus('Running ' + describe(game) + '. Any key leaves the title; 1 or 2 picks the colours; ' +
-              'the arrows step through the rooms, 1 and 2 flip the switches; Esc leaves.');
+    setStatus('Running ' + describe(game) + '.');
+    document.title = 'Vornlens';
     const options = {
       vornPage: run,
       arguments: game.files ? [GAME_DIR] : [],
@@ -206,8 +232,11 @@
     if (event.ctrlKey || event.metaKey) return false;
     return event.key.length === 1 || NAMED_KEYS.has(event.key);
   }
+  // Where the keys stay the page's own: its buttons, the folder picker, the help.
+  const isControl = (element) => element instanceof Element && element.closest('button, input, label, summary, a, #help');
   document.addEventListener('keydown', (event) => {
     if (!current) return;  // the page's own buttons have the keys then
+    if (event.key === 'Tab' || isControl(event.target)) return;
     if (keepFromBrowser(event)) event.preventDefault();
     current.press(event.key, event.ctrlKey || event.metaKey, event.altKey, event.timeStamp);
   });
@@ -219,6 +248,7 @@
     button.addEventListener('click', (event) => {
       // A click without a pointer press (keyboard activation, assistive tools).
       if (event.detail === 0 && current) current.press(button.dataset.key, false, false, event.timeStamp);
+      focusScreen();
     });
   }
 
@@ -230,13 +260,21 @@
       document.documentElement.requestFullscreen().catch(() => {});
     }
   }
-  $('fullscreen').addEventListener('click', (event) => { toggleFullscreen(); event.currentTarget.blur(); });
-  new ResizeObserver(() => enlarge()).observe(stage);
+  $('fullscreen').addEventListener('click', () => { toggleFullscreen(); focusScreen(); });
+  if (window.ResizeObserverEntry && 'devicePixelContentBoxSize' in ResizeObserverEntry.prototype) {
+    new ResizeObserver((entries) => {
+      const size = entries[entries.length - 1].devicePixelContentBoxSize[0];
+      stageDevicePixels = { width: size.inlineSize, height: size.blockSize, ratio: window.devicePixelRatio || 1 };
+      enlarge();
+    }).observe(stage, { box: 'device-pixel-content-box' });
+  } else {
+    new ResizeObserver(() => enlarge()).observe(stage);
+  }
   window.addEventListener('resize', enlarge);
 
   // Games.
-  restartButton.addEventListener('click', () => start(currentGame));
-  $('demo').addEventListener('click', (event) => { event.currentTarget.blur(); start({ name: 'demo' }); });
+  restartButton.addEventListener('click', () => { start(currentGame); focusScreen(); });
+  $('demo').addEventListener('click', () => { start({ name: 'demo' }); focusScreen(); });
 
   function isDataFile(name) {
     const upper = name.toUpperCase();
@@ -254,14 +292,17 @@
   folderInput.addEventListener('change', () => {
     const picked = Array.from(folderInput.files);
     folderInput.value = '';
-    folderInput.blur();
+    focusScreen();
     if (!picked.length) return;
-    const top = picked[0].webkitRelativePath.split('/')[0] || 'folder';
-    // Only the folder's own files: "Folder/NAME", not "Folder/sub/NAME".
-    const entries = picked.filter((file) => file.webkitRelativePath.split('/').length === 2)
+    const top = picked[0].webkitRelativePath.split('/')[0] || 'picked files';
+    // Only the folder's own files: "Folder/NAME", not "Folder/sub/NAME". Where the browser picks
+    // files, not folders (no webkitdirectory), the files have no path and are taken as they are.
+    const entries = picked.filter((file) => file.webkitRelativePath.split('/').length <= 2)
                           .map((file) => ({ name: file.name, file }));
     startFolder(top, entries).catch((error) => setStatus('The folder could not be read: ' + error));
   });
+
+  folderInput.addEventListener('cancel', focusScreen);
 
   function readDirectory(directory) {
     return new Promise((resolve, reject) => {
@@ -317,4 +358,5 @@
 
   window.vornlens = { probe, show, start };
   start({ name: 'demo' });
+  focusScreen();
 })();
