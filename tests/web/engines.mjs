@@ -12,7 +12,8 @@
 //   focus(selector), text(selector) element focus, its textContent
 //   setViewport({width, height})    the page's inner size in CSS pixels
 //   screenshot(clip)                PNG bytes of the viewport, or of clip {x, y, width, height}
-//   setFiles(selector, paths)       files (or a folder) given to an <input type=file>
+//   setFiles(selector, paths)       files (or, where `picksFolders`, a folder) given to an
+//                                   <input type=file>
 //   close()
 //   errors()                        what a user would find in the console, as text: uncaught
 //                                   exceptions, errors and warnings, blocked requests
@@ -89,6 +90,7 @@ function puppeteerPage(engine, page, cdp) {
   return {
     engine,
     requests,  // every URL the engine was asked for, as the engine saw it
+    picksFolders: engine === 'chromium',  // Firefox's driver refuses a folder
     async goto(url) {
       await page.goto(url, { waitUntil: 'load' });
     },
@@ -158,12 +160,13 @@ const WEBDRIVER_KEYS = {
   ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Insert: '\uE016',
   Delete: '\uE017',
 };
-const ELEMENT = 'element-6066-11e4-a52f-4a5836ccc4a5';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';  // the key of an element reference
 
 function webDriverClient(base) {
   return async function command(method, where, body) {
     const response = await fetch(base + where, {
       method,
+      signal: AbortSignal.timeout(60000),  // a driver that stops answering fails the test
       headers: { 'Content-Type': 'application/json; charset=utf-8' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -216,8 +219,10 @@ async function launchWebKit() {
   return {
     engine: 'webkit',
     // One session is one MiniBrowser window; each page is a session of its own, so that pages
-    // start as fresh as puppeteer's.
+    // start as fresh as puppeteer's. The driver allows one session at a time: a page that a failed
+    // test left open is closed first.
     async newPage({ width = 960, height = 800 } = {}) {
+      for (const page of pages.splice(0)) await page.close().catch(() => {});
       const session = await command('POST', '/session', {
         capabilities: { alwaysMatch: { browserName: 'MiniBrowser', 'webkitgtk:browserOptions':
           { binary, args: ['--automation'] } } },
@@ -254,6 +259,7 @@ function webDriverPage(command, session) {
   const page = {
     engine: 'webkit',
     requests: null,  // plain WebDriver sees no requests; the test server's own list stands for them
+    picksFolders: false,  // a folder sent to a file input arrives as one empty file
     async goto(url) {
       await command('POST', `${session}/url`, { url });
     },

@@ -34,6 +34,19 @@ function makeFolder(name, { without = null } = {}) {
 }
 
 const status = (page) => page.text('#status');
+
+// Picks the folder through the page's picker, and returns the name the page should know it by.
+// Where the engine's driver cannot pick a folder, the folder's own files are picked, as a browser
+// without folder picking (Safari on phones) gives them: the page takes them as the folder.
+async function pick(page, dir) {
+  if (page.picksFolders) {
+    await page.setFiles('#folder', [dir]);  // the folder itself, as a user picks it
+    return path.basename(dir);
+  }
+  const files = fs.readdirSync(dir).map((name) => path.join(dir, name)).filter((file) => fs.statSync(file).isFile());
+  await page.setFiles('#folder', files);
+  return 'picked files';
+}
 const TITLE = ['', 'wait:0.21', 'wait:0.42'];
 
 async function expectGame(page, dir, keys, what) {
@@ -49,10 +62,10 @@ async function expectGame(page, dir, keys, what) {
 test('a folder from the picker: its own files, in any case of letters, and nothing else', async () => {
   const dir = makeFolder('Mixed Case Game');
   const page = await lib.openPage(session.browser, session.server.origin + '/');
-  await page.setFiles('#folder', [dir]);  // the folder itself, as a user picks it
-  await page.waitFor(() => window.vornlens.probe.game === 'Mixed Case Game');
+  const name = await pick(page, dir);
+  await page.waitFor((n) => window.vornlens.probe.game === n, {}, name);
   await expectGame(page, dir, TITLE, 'title of the folder');
-  assert.match(await status(page), /Mixed Case Game/);
+  assert.ok((await status(page)).includes(name));
   await page.key('a');
   await page.key('1');
   await page.key('ArrowRight');
@@ -100,13 +113,29 @@ test('a folder without its title picture ends on the failure screen, and the sta
   const dir = makeFolder('No Title', { without: 'Vorn.tit' });
   fs.rmSync(path.join(dir, 'vorn.TIT'));
   const page = await lib.openPage(session.browser, session.server.origin + '/');
-  await page.setFiles('#folder', [dir]);
-  await page.waitFor(() => window.vornlens.probe.ended && window.vornlens.probe.game === 'No Title');
+  const name = await pick(page, dir);
+  await page.waitFor((n) => window.vornlens.probe.ended && window.vornlens.probe.game === n, {}, name);
   assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 53);
   await expectGame(page, dir, [''], 'failure screen');
   assert.match(await status(page), /Failure 53/);
-  assert.match(await status(page), /No Title/);
+  assert.ok((await status(page)).includes(name));
   assert.match(await status(page), /VORN\.TIT/, 'the cause names the missing file');
   assert.doesNotMatch(await status(page), /\/game\//, 'as the user knows it');
+  assert.match(await status(page), /lacks VORN\.TIT:/, 'the status line says plainly what the folder lacks');
+  await page.close();
+});
+
+test('a folder that is no game: the status line says it holds none of the five files', async () => {
+  const dir = path.join(scratch, 'Holiday Photos');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'beach.jpg'), 'not a picture of a room\n');
+  fs.writeFileSync(path.join(dir, 'notes.txt'), 'VORN.ROO\n');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  const name = await pick(page, dir);
+  await page.waitFor((n) => window.vornlens.probe.ended && window.vornlens.probe.game === n, {}, name);
+  assert.notEqual(await page.evaluate(() => window.vornlens.probe.ended.status), 0);
+  const text = await status(page);
+  assert.match(text, /holds none of the game\u2019s five files \(VORN\.ROO, vorn\.dat, VORN\.TIT, VORN\.EGA, VORN\.CGA\)/);
+  assert.match(text, /pick the folder that holds them/);
   await page.close();
 });

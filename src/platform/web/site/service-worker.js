@@ -1,11 +1,12 @@
 // Keeps the site in the browser's cache, so that once loaded the page also opens offline. Every
 // request for a file of the site goes to the network first, so that a new version of the site is
 // what the next load shows; the cache answers only when the network does not. Installing caches
-// the page and every file it names (scripts, style, manifest, icons), found in the page itself so
-// that a file added to the site needs no list kept here.
+// the page and every file it names (scripts, style, icon), found in the page itself so that a file
+// added to the site needs no list kept here, and the manifest with its icons.
 'use strict';
 
 const CACHE = 'vornlens-site';
+const MANIFEST = 'vornlens.webmanifest';  // named by vornlens-install.js, not by the page
 
 // The site's own files that the page names in src= and href= (not data: or other sites).
 function filesNamedBy(html, base) {
@@ -24,15 +25,14 @@ async function cacheSite() {
   if (!page.ok) throw new Error(`the page answered ${page.status}`);
   const html = await page.clone().text();
   await cache.put(base, page);
-  const files = filesNamedBy(html, base).filter((url) => url !== base.href);
-  const manifest = files.find((url) => url.endsWith('.webmanifest'));
-  if (manifest) {
-    const answer = await fetch(manifest, { cache: 'no-cache' });
-    if (answer.ok) {
-      for (const icon of (await answer.clone().json()).icons || []) files.push(new URL(icon.src, manifest).href);
-    }
+  const files = new Set(filesNamedBy(html, base).filter((url) => url !== base.href));
+  const manifest = new URL(MANIFEST, base);
+  const answer = await fetch(manifest, { cache: 'no-cache' });
+  if (answer.ok) {
+    for (const icon of (await answer.clone().json()).icons || []) files.add(new URL(icon.src, manifest).href);
+    await cache.put(manifest, answer);
   }
-  await cache.addAll(files.map((url) => new Request(url, { cache: 'no-cache' })));
+  await cache.addAll([...files].map((url) => new Request(url, { cache: 'no-cache' })));
 }
 
 self.addEventListener('install', (event) => {

@@ -55,13 +55,16 @@
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: Math.max(w, 1), height: Math.max(h, 1) };
   }
 
-  // Sharp enlargement: whole factors with nearest sampling first, on the canvas (every row and
-  // column equally thick), then linear filtering to the final size, which the browser does as it
-  // shows the canvas at its CSS size, off the page's own work. Only the seams between rows and
-  // columns are blended. The CSS size is a whole number of device pixels.
+  // Sharp enlargement: whole factors with nearest sampling first (every row and column equally
+  // thick), then linear filtering to the final size, both on canvases, so that the page is the
+  // same in every engine (some show a canvas at its CSS size with nearest sampling). Only the seams
+  // between rows and columns are blended. The view canvas has one pixel per device pixel, and its
+  // CSS size is that many device pixels.
   // The stage's size in device pixels as the engine lays it out, where it tells it
   // (devicePixelContentBoxSize); elsewhere the CSS size times the ratio, rounded.
   let stageDevicePixels = null;
+  const whole = document.createElement('canvas');  // the picture enlarged by whole factors
+  const wholeContext = whole.getContext('2d', { alpha: false });
   let lastLayout = '';
   function enlarge() {
     const ratio = window.devicePixelRatio || 1;
@@ -79,12 +82,24 @@
       view.style.width = fit.width / ratio + 'px';
       view.style.height = fit.height / ratio + 'px';
     }
-    if (view.width !== screen.width * scaleX || view.height !== screen.height * scaleY) {
-      view.width = screen.width * scaleX;  // also clears the canvas and resets its context
-      view.height = screen.height * scaleY;
+    if (view.width !== fit.width || view.height !== fit.height) {
+      view.width = fit.width;  // also clears the canvas and resets its context
+      view.height = fit.height;
     }
-    viewContext.imageSmoothingEnabled = false;
-    viewContext.drawImage(screen, 0, 0, view.width, view.height);
+    if (fit.width === screen.width * scaleX && fit.height === screen.height * scaleY) {
+      viewContext.imageSmoothingEnabled = false;
+      viewContext.drawImage(screen, 0, 0, fit.width, fit.height);
+      return;
+    }
+    if (whole.width !== screen.width * scaleX || whole.height !== screen.height * scaleY) {
+      whole.width = screen.width * scaleX;
+      whole.height = screen.height * scaleY;
+    }
+    wholeContext.imageSmoothingEnabled = false;
+    wholeContext.drawImage(screen, 0, 0, whole.width, whole.height);
+    viewContext.imageSmoothingEnabled = true;
+    viewContext.imageSmoothingQuality = 'low';  // bilinear
+    viewContext.drawImage(whole, 0, 0, fit.width, fit.height);
   }
 
   // Puts a picture (RGBA bytes) on the screen canvas and shows it.
