@@ -132,6 +132,65 @@ test('the enlarged picture has rows and columns of even thickness, at 4:3, at tw
   }
 });
 
+// Where the picture lies in the stage, in CSS pixels.
+const pictureInStage = (page) => page.evaluate(() => {
+  const stage = document.getElementById('stage').getBoundingClientRect();
+  const view = document.getElementById('view').getBoundingClientRect();
+  return { left: view.left - stage.left, right: stage.right - view.right, top: view.top - stage.top,
+           bottom: stage.bottom - view.bottom, width: view.width, stageWidth: stage.width };
+});
+
+test('the picture is centred and stays where it is as the status line changes, held wide or upright', async () => {
+  // Upright (a phone; 450 wide since MiniBrowser's window is no narrower), the picture takes the
+  // whole width at the top, the keys in one row under it.
+  for (const [width, height, upright] of [[960, 800, false], [1400, 700, false], [450, 844, true]]) {
+    const what = `${width} x ${height}`;
+    const page = await lib.openPage(session.browser, session.server.origin + '/', { width, height });
+    const before = await pictureInStage(page);
+    assert.ok(Math.abs(before.left - before.right) <= 1, `${what}: ${before.left} px left, ${before.right} px right`);
+    if (upright) {
+      assert.equal(before.top, 0, `${what}: black above the picture`);
+      assert.equal(before.width, before.stageWidth, `${what}: the picture is narrower than the page`);
+    } else {
+      assert.ok(Math.abs(before.top - before.bottom) <= 1, `${what}: ${before.top} px above, ${before.bottom} px below`);
+    }
+    const rows = await page.evaluate(() => new Set([...document.querySelectorAll('#touch button')]
+      .map((button) => Math.round(button.getBoundingClientRect().top))).size);
+    assert.equal(rows, 1, `${what}: the key buttons take ${rows} rows`);
+    await page.key('Escape');
+    await page.key('Escape');
+    await page.waitFor(() => window.vornlens.probe.ended);
+    assert.deepEqual(await pictureInStage(page), before, `${what}: the picture moved after Esc`);
+    await page.close();
+  }
+});
+
+test('on a high-density screen the canvas has one pixel per device pixel, on whole device pixels', async () => {
+  // WebKit's driver sets no pixel ratio; its pages have 1 and take the size from the CSS size.
+  const ratios = session.browser.engine === 'webkit' ? [1] : [1.5, 2.25, 2.625];
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  for (const ratio of ratios) {
+    await page.setViewport({ width: 1001, height: 777, deviceScaleFactor: ratio });
+    await page.waitFor((r) => window.devicePixelRatio === r, {}, ratio);
+    await page.waitFor((r) => {
+      const view = document.getElementById('view');
+      return view.width === Math.round(view.getBoundingClientRect().width * r);
+    }, { timeout: 2000 }, ratio);
+    const shown = await page.evaluate(() => {
+      const view = document.getElementById('view');
+      const r = view.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height, pixels: [view.width, view.height] };
+    });
+    for (const side of ['x', 'y', 'width', 'height']) {
+      const device = shown[side] * ratio;
+      // Layout keeps CSS pixels in 60ths or 64ths: within that of a device pixel is on it.
+      assert.ok(Math.abs(device - Math.round(device)) < 0.05, `at ${ratio}: the picture's ${side} is ${device} device pixels`);
+    }
+    assert.deepEqual(shown.pixels, [Math.round(shown.width * ratio), Math.round(shown.height * ratio)], `at ${ratio}`);
+  }
+  await page.close();
+});
+
 test('the full screen button fills the screen and gives it back', async () => {
   const page = await lib.openPage(session.browser, session.server.origin + '/');
   await page.click('#fullscreen');

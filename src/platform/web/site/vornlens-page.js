@@ -61,16 +61,21 @@
   // between rows and columns are blended. The view canvas has one pixel per device pixel, and its
   // CSS size is that many device pixels.
   // The stage's size in device pixels as the engine lays it out, where it tells it
-  // (devicePixelContentBoxSize); elsewhere the CSS size times the ratio, rounded.
+  // (devicePixelContentBoxSize); elsewhere the CSS size times the ratio, rounded. As the ratio
+  // changes, engines may report the size of before for the new ratio: a size more than a pixel from
+  // the CSS size times the ratio is not taken.
   let stageDevicePixels = null;
   const whole = document.createElement('canvas');  // the picture enlarged by whole factors
   const wholeContext = whole.getContext('2d', { alpha: false });
   let lastLayout = '';
   function enlarge() {
     const ratio = window.devicePixelRatio || 1;
-    const measured = stageDevicePixels && stageDevicePixels.ratio === ratio ? stageDevicePixels : null;
-    const width = Math.max(1, measured ? measured.width : Math.round(stage.clientWidth * ratio));
-    const height = Math.max(1, measured ? measured.height : Math.round(stage.clientHeight * ratio));
+    const box = stage.getBoundingClientRect();
+    const measured = stageDevicePixels && stageDevicePixels.ratio === ratio &&
+                     Math.abs(stageDevicePixels.width - box.width * ratio) < 1 &&
+                     Math.abs(stageDevicePixels.height - box.height * ratio) < 1 ? stageDevicePixels : null;
+    const width = Math.max(1, measured ? measured.width : Math.round(box.width * ratio));
+    const height = Math.max(1, measured ? measured.height : Math.round(box.height * ratio));
     const fit = fitPicture(width, height);
     const scaleX = Math.max(1, Math.floor(fit.width / screen.width));
     const scaleY = Math.max(1, Math.floor(fit.height / screen.height));
@@ -286,6 +291,11 @@
     new ResizeObserver(() => enlarge()).observe(stage);
   }
   window.addEventListener('resize', enlarge);
+  // A new pixel ratio (the window moved to another screen, a zoom) need not resize anything.
+  (function watchRatio() {
+    matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+      .addEventListener('change', () => { enlarge(); watchRatio(); }, { once: true });
+  })();
 
   // Games.
   restartButton.addEventListener('click', () => { start(currentGame); focusScreen(); });
