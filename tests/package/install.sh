@@ -25,7 +25,8 @@ for prefix in /usr/local /opt/vornlens; do
     share/applications/vornlens.desktop
     share/icons/hicolor/16x16/apps/vornlens.png share/icons/hicolor/32x32/apps/vornlens.png
     share/icons/hicolor/48x48/apps/vornlens.png share/icons/hicolor/64x64/apps/vornlens.png
-    share/icons/hicolor/128x128/apps/vornlens.png share/icons/hicolor/256x256/apps/vornlens.png
+    share/icons/hicolor/128x128/apps/vornlens.png share/icons/hicolor/192x192/apps/vornlens.png
+    share/icons/hicolor/256x256/apps/vornlens.png share/icons/hicolor/512x512/apps/vornlens.png
     share/doc/vornlens/README.md share/doc/vornlens/LICENSE share/doc/vornlens/demo/README.md
     share/doc/vornlens/strokes.md
   )
