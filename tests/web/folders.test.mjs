@@ -135,7 +135,7 @@ test('a folder that is no game: the status line says it holds none of the five f
   await page.waitFor((n) => window.vornlens.probe.ended && window.vornlens.probe.game === n, {}, name);
   assert.notEqual(await page.evaluate(() => window.vornlens.probe.ended.status), 0);
   const text = await status(page);
-  assert.match(text, /holds none of the game\u2019s five files \(VORN\.ROO, vorn\.dat, VORN\.TIT, VORN\.EGA, VORN\.CGA\)/);
+  assert.match(text, /holds none of the game\u2019s five files \(VORN\.ROO, VORN\.EGA, VORN\.CGA, VORN\.TIT, vorn\.dat\)/);
   assert.match(text, /pick the folder that holds them/);
   await page.close();
 });
