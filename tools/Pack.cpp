@@ -10,12 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "data/GameCodec.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
-#include "tools/GameContents.h"
 #include "tools/ImageFile.h"
+#include "tools/Kept.h"
 #include "tools/Pack.h"
 #include "tools/SourceFormats.h"
 #include "tools/TileImages.h"

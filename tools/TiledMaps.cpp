@@ -14,19 +14,15 @@
 namespace vorn {
 namespace {
 
-// The words of the legend that unpack writes, so that a map and a text map name a code alike.
-constexpr std::array<std::string_view, 12> kCodeNames{
-    "wall",   "door",        "water",
-    "moss",   "pillar",      "chest",
-    "torch",  "hidden wall", "walk-through wall",
-    "spikes", "gold",        "gold, second code",
-};
 constexpr int kSecondStyleWallId = 12;
 constexpr int kFirstStyleRoom = 1;
-constexpr int kSecondStyleRoom = 6;  // the first room of the second wall style
+// The room whose wall style the second-style wall is drawn in: the first of that style.
+int FirstRoomOfSecondWallStyle() {
+  int room = 1;
+  while (room < kRoomCount && !UsesSecondWallStyle(room)) ++room;
+  return room;
+}
 constexpr std::uint8_t kLabelColour = 15;
-
-bool IsDrawnCode(std::int16_t code) { return code >= 1 && code <= static_cast<std::int16_t>(kCodeNames.size()); }
 
 // The number of a code the room view draws nothing for, in the 8 x 8 font: two characters to a row
 // in two rows; a number of five or six characters (codes of 10000 and more, -1000 and less) three
@@ -66,11 +62,12 @@ constexpr std::string_view kFormatVersion = "1.8";
 
 Tileset MakeTileset(std::span<const RoomGrid> rooms) {
   Tileset tileset;
-  for (int code = 1; code <= static_cast<int>(kCodeNames.size()); ++code) {
+  for (std::int16_t code = 1; IsDrawnCode(code); ++code) {
     tileset.tiles.push_back(
-        {code - 1, static_cast<std::int16_t>(code), std::string(kCodeNames[code - 1]), kFirstStyleRoom});
+        {code - 1, code, std::string(TileCodeTable[static_cast<std::size_t>(code)].name), kFirstStyleRoom});
   }
-  tileset.tiles.push_back({kSecondStyleWallId, 1, "wall, second style", kSecondStyleRoom});
+  tileset.tiles.push_back(
+      {kSecondStyleWallId, 1, std::string(TileCodeTable[1].name) + ", second style", FirstRoomOfSecondWallStyle()});
   std::set<std::int16_t> extra;
   for (const RoomGrid& grid : rooms) {
     for (const std::int16_t code : grid) {

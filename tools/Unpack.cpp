@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <iostream>
 
+#include "data/GameCodec.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
-#include "tools/GameContents.h"
 #include "tools/ImageFile.h"
+#include "tools/Kept.h"
 #include "tools/SourceFormats.h"
 #include "tools/TiledMaps.h"
 
@@ -37,21 +38,25 @@ void UnpackGameFile(const fs::path& game, const GameFileLayout& layout, GameCont
     const auto image = MemoryImageBytes(bytes, ReadMemoryImageHeader(bytes, path.string()), path.string());
     egaSheet.assign(image.begin(), image.end());
   }
+  DecodeGameFile(layout.kind, bytes, contents, path.string());
   if (layout.kind == GameFileKind::Glyphs) {
-    // The sources hold the glyphs as glyphs.txt shows them; kept.txt is made against those.
-    const auto items = ReadGlyphItems(game, layout.name);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].size() > kLongestGlyph) {
+    for (std::size_t i = 0; i < contents.glyphs.size(); ++i) {
+      if (contents.glyphs[i].size() > kLongestGlyph) {
         Fail(kBadRequest, path.string() + ": the letter '" + std::string(1, static_cast<char>('a' + i)) + "' is " +
-                              std::to_string(items[i].size()) + " bytes long; pack writes letters of at most " +
-                              std::to_string(kLongestGlyph) + ", so this file would not come back as it is");
+                              std::to_string(contents.glyphs[i].size()) +
+                              " bytes long; pack writes letters of at most " + std::to_string(kLongestGlyph) +
+                              ", so this file would not come back as it is");
       }
     }
-    contents.glyphs = ParseGlyphLines(SplitSourceText("glyphs.txt", RenderGlyphLines(items)));
-  } else {
-    DecodeGameFile(layout.kind, bytes, contents, path.string());
+    // The sources hold the glyphs as glyphs.txt shows them; the kept bytes are made against those.
+    contents.glyphs = ParseGlyphLines(SplitSourceText("glyphs.txt", RenderGlyphLines(contents.glyphs)));
   }
   KeptBytes file = DeriveKept(layout.kind, bytes, contents);
+  // Glyphs the interpreter refuses come back as they were read, like the rest of the game: the
+  // hash tells pack that they were not edited, so it does not judge them.
+  if (layout.kind == GameFileKind::Glyphs && !file.glyphsHash && FindBadGlyph(contents.glyphs)) {
+    file.glyphsHash = GlyphsHash(contents.glyphs);
+  }
   if (!IsNothingKept(file)) kept.files[std::string(layout.name)] = std::move(file);
 }
 

@@ -5,12 +5,12 @@
 #include <random>
 #include <set>
 
+#include "data/GameCodec.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
 #include "text/Strokes.h"
 #include "tools/Commands.h"
 #include "tools/FileAccess.h"
-#include "tools/GameContents.h"
 #include "tools/SourceFormats.h"
 
 namespace vorn {

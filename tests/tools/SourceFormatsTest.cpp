@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "display/Failure.h"
+#include "tools/FileAccess.h"
+#include "viewer/RoomView.h"
 
 namespace vorn {
 namespace {
@@ -27,6 +31,24 @@ std::string FailureMessage(const std::function<void()>& parse) {
     return failure.what();
   }
   return "";
+}
+
+// The legend unpack writes gives every code the room view knows one character and its name, and the
+// demo's legend is that one.
+TEST(SourceFormatsTest, DefaultLegendNamesEveryCodeOfTheViewerOnce) {
+  const std::string text = DefaultLegendText();
+  const Legend legend = ParseLegend(SplitSourceText("legend.txt", text));
+  std::map<std::int16_t, int> characters;
+  for (const auto& [c, code] : legend) ++characters[code];
+  ASSERT_EQ(characters.size(), TileCodeTable.size());
+  for (std::size_t code = 0; code < TileCodeTable.size(); ++code) {
+    EXPECT_EQ(characters[static_cast<std::int16_t>(code)], 1) << code;
+    EXPECT_NE(
+        text.find(" " + std::to_string(code) + (code < 10 ? "  " : " ") + std::string(TileCodeTable[code].name) + ": "),
+        std::string::npos)
+        << code;
+  }
+  EXPECT_EQ(ReadFileText(std::filesystem::path(VORN_SOURCE_DIR) / "demo/rooms/legend.txt"), text);
 }
 
 TEST(SourceFormatsTest, WrongGridsAreNamedByLineAndColumn) {
