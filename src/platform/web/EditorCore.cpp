@@ -6,9 +6,14 @@
 //   the way the viewer reads them (start-up, both tile sheets, every room in both modes and with
 //   both switches) and only then takes their bytes. Returns 0, or the failure code with
 //   vorn_edit_failure_text() naming the file and why; a failed load leaves nothing editable.
-// - The bytes are edited in place through the layouts the viewer reads: a cell is the one 16-bit
-//   word of its room block, a tile pixel exactly its bits in its record's image block. No other byte
-//   of a file ever changes, so a save of untouched files gives their bytes back as they were.
+// - The files are decoded by the core's codec (data/GameCodec.h) into contents and kept bytes, and
+//   every edit changes the contents. The pictures are drawn from a working copy of the bytes edited
+//   in place through the layouts the viewer reads: a cell is the one 16-bit word of its room block,
+//   a tile pixel exactly its bits in its record's image block.
+// - vorn_edit_build() makes the five files from the contents with the codec, and the files handed
+//   out are those. It checks them against the working copy: the two must agree byte for byte (an
+//   edit changes its word or bits and nothing else), or the build fails with code 5 and nothing is
+//   handed out. A game whose files the codec cannot give back exactly is refused at load.
 // - A cell past the end of VORN.ROO, and a tile record whose block is not the 16 x 16 tile the room
 //   view puts (or does not lie wholly in the loaded sheet), is not editable: the setters refuse it
 //   and change nothing.
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "data/Files.h"
+#include "data/GameCodec.h"
 #include "data/GameFiles.h"
 #include "display/Failure.h"
 #include "display/ImageBlock.h"
@@ -65,8 +71,10 @@ struct ModeDrawing {
 
 struct Session {
   bool loaded = false;
-  std::array<std::vector<std::uint8_t>, GameFileTable.size()> files;
-  std::array<std::vector<std::uint8_t>, GameFileTable.size()> originals;
+  GameFileSet files;      // the working copy, edited in place
+  GameFileSet originals;  // as loaded
+  GameFileSet built;      // by the codec, at the last vorn_edit_build
+  DecodedGame game;
   std::array<std::string, GameFileTable.size()> names;  // as found in the folder
   std::array<std::unique_ptr<ModeDrawing>, 2> modes;
   std::string failureText;
@@ -221,6 +229,14 @@ EMSCRIPTEN_KEEPALIVE int vorn_edit_load(const char* directory) {
       session.originals[k] = session.files[k];
       session.names[k] = path.filename().string();
     }
+    session.game = DecodeGame(session.files);
+    session.built = BuildGame(session.game.contents, session.game.kept);
+    for (const GameFileLayout& layout : GameFileTable) {
+      if (session.built[static_cast<std::size_t>(layout.kind)] != session.files[static_cast<std::size_t>(layout.kind)]) {
+        Fail(kBadRequest, session.names[static_cast<std::size_t>(layout.kind)] +
+                              ": the editor cannot give this file back byte for byte");
+      }
+    }
     for (int mode = 0; mode < 2; ++mode) session.modes[static_cast<std::size_t>(mode)] = MakeDrawing(mode);
     return 0;
   });
@@ -232,15 +248,39 @@ EMSCRIPTEN_KEEPALIVE int vorn_edit_load(const char* directory) {
 
 EMSCRIPTEN_KEEPALIVE const char* vorn_edit_failure_text() { return TheSession().failureText.c_str(); }
 
-// The held files, by the order of the game file table: VORN.ROO, VORN.EGA, VORN.CGA, VORN.TIT, vorn.dat.
+// Builds the five files from the contents (see the contract); 0, or the failure code.
+EMSCRIPTEN_KEEPALIVE int vorn_edit_build() {
+  Session& session = TheSession();
+  if (!session.loaded) return kBadRequest;
+  return -Guarded([&] {
+    GameFileSet built = BuildGame(session.game.contents, session.game.kept);
+    for (const GameFileLayout& layout : GameFileTable) {
+      const auto k = static_cast<std::size_t>(layout.kind);
+      if (built[k] != session.files[k]) {
+        Fail(kBadRequest, session.names[k] + ": the file built from the edits differs from the edited bytes");
+      }
+    }
+    session.built = std::move(built);
+    return 0;
+  });
+}
+
+// The built files, by the order of the game file table: VORN.ROO, VORN.EGA, VORN.CGA, VORN.TIT,
+// vorn.dat, each under its name in the folder.
 EMSCRIPTEN_KEEPALIVE const char* vorn_edit_file_name(int kind) {
   return TheSession().names.at(static_cast<std::size_t>(kind)).c_str();
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vorn_edit_file_bytes(int kind) {
-  return TheSession().files.at(static_cast<std::size_t>(kind)).data();
+  return TheSession().built.at(static_cast<std::size_t>(kind)).data();
 }
 EMSCRIPTEN_KEEPALIVE int vorn_edit_file_size(int kind) {
-  return static_cast<int>(TheSession().files.at(static_cast<std::size_t>(kind)).size());
+  return static_cast<int>(TheSession().built.at(static_cast<std::size_t>(kind)).size());
+}
+
+// The name of a code the room view draws, "" for the others.
+EMSCRIPTEN_KEEPALIVE const char* vorn_edit_code_name(int code) {
+  if (code < 0 || code >= static_cast<int>(TileCodeTable.size())) return "";
+  return TileCodeTable[static_cast<std::size_t>(code)].name.data();
 }
 // Whether the held file differs from the one loaded.
 EMSCRIPTEN_KEEPALIVE int vorn_edit_file_changed(int kind) {
@@ -265,6 +305,8 @@ EMSCRIPTEN_KEEPALIVE int vorn_edit_set_cell(int room, int cell, int code) {
   const std::size_t at = CellOffset(room, cell);
   if (at + 2 > file.size()) return 0;
   WriteField(file, at, kCellCode, static_cast<std::uint16_t>(code));
+  TheSession().game.contents.rooms[static_cast<std::size_t>(room - 1)][static_cast<std::size_t>(cell)] =
+      static_cast<std::int16_t>(code);
   return 1;
 }
 
@@ -294,6 +336,9 @@ EMSCRIPTEN_KEEPALIVE int vorn_edit_set_pixel(int mode, int record, int x, int y,
   if (colour < 0 || colour > LargestColour(displayMode)) return 0;
   SetBlockPixel(displayMode, rows, BlockRowBytes(displayMode, kTileSize), static_cast<std::size_t>(x),
                 static_cast<std::size_t>(y), static_cast<std::uint8_t>(colour));
+  const GameFileKind sheetKind = kSheetKinds[static_cast<std::size_t>(mode)];
+  TileSheetOf(TheSession().game.contents, sheetKind).tiles[record][static_cast<std::size_t>(y * kTileSize + x)] =
+      static_cast<std::uint8_t>(colour);
   ModeDrawing& drawing = *TheSession().modes[static_cast<std::size_t>(mode)];
   const GameFileKind kind = kSheetKinds[static_cast<std::size_t>(mode)];
   return Guarded([&] {

@@ -24,9 +24,6 @@
   const NO_CELL = -32769;  // the program's answer for a cell its file does not hold
   const MODES = ['16 colours', '4 colours'];
   const MODE_COLOURS = [16, 4];
-  // What the legend of the demo calls the codes the viewer draws.
-  const CODE_NAMES = ['floor', 'wall', 'door', 'water', 'moss', 'pillar', 'chest', 'torch', 'hidden wall',
-                      'walk-through wall', 'spikes', 'gold', 'gold, second code'];
   const LONG_PRESS_MS = 500;
   const TOOLS = [
     { id: 'pencil', key: 'b', label: 'Pencil', hint: 'click or drag paints (B)' },
@@ -194,7 +191,12 @@
     const pointer = core._vorn_edit_file_bytes(kind);
     return heap().slice(pointer, pointer + core._vorn_edit_file_size(kind));
   }
-  function files() { return FILES.map((_, kind) => ({ name: core.UTF8ToString(core._vorn_edit_file_name(kind)), bytes: fileBytes(kind) })); }
+  // The five files as the program's codec builds them from the edits.
+  function files() {
+    const status = core._vorn_edit_build();
+    if (status !== 0) throw new Error(core.UTF8ToString(core._vorn_edit_failure_text()) + ' (failure ' + status + ')');
+    return FILES.map((_, kind) => ({ name: core.UTF8ToString(core._vorn_edit_file_name(kind)), bytes: fileBytes(kind) }));
+  }
 
   // Loads a game's files into the instance: {files: [{name, bytes}]}, or the demo the build embeds.
   // Returns null, or {code, text} of the failure.
@@ -254,9 +256,7 @@
     if (code < 0 || code > 12) seen.add(code);
     return [...seen].sort((a, b) => a - b);
   }
-  function codeName(value) {
-    return value >= 0 && value < CODE_NAMES.length ? CODE_NAMES[value] : 'not drawn';
-  }
+  function codeName(value) { return core.UTF8ToString(core._vorn_edit_code_name(value)) || 'drawn as nothing'; }
   // Every code with its picture as the room view draws it in this room: 8 and 9 as their overlays;
   // a code drawn as nothing shows its number.
   function repaintPalette() {
@@ -920,8 +920,9 @@
   // Play: the viewer on the files as they stand.
   function play() {
     if (!game) return;
+    let current;
+    try { current = files(); } catch (error) { failed(error); return; }
     leaveEditor();
-    const current = files();
     page.start({ name: game.name + ', as edited', files: current, fromEditor: true });
   }
   document.addEventListener('vornlens-game', (event) => {
@@ -941,7 +942,8 @@
   function download() {
     if (!game) return;
     const start = performance.now();
-    const zip = zipBytes();
+    let zip;
+    try { zip = zipBytes(); } catch (error) { setStatus('Nothing downloaded: ' + error.message + '.'); return; }
     probe.saveMs.push(performance.now() - start);
     const link = element('a', { href: URL.createObjectURL(new Blob([zip], { type: 'application/zip' })),
                                 download: (game.name === 'demo' ? 'vornlens-demo' : game.name) + '.zip' });
