@@ -178,9 +178,9 @@ void CheckAsTheViewerReads(const std::filesystem::path& directory) {
         DrawRoom(viewer);
       }
     } catch (const Failure& failure) {
-      const std::string what = failure.what();
-      if (what.find(tileFile) != std::string::npos) throw;
-      Fail(failure.code(), std::string(tileFile) + ": " + what);
+      // The file's own failures name it; a record the sheet lacks is found when it is put.
+      if (failure.code() != kBadRequest) throw;
+      Fail(failure.code(), std::string(tileFile) + ": " + failure.what());
     }
   }
 }
@@ -232,7 +232,8 @@ EMSCRIPTEN_KEEPALIVE int vorn_edit_load(const char* directory) {
     session.game = DecodeGame(session.files);
     session.built = BuildGame(session.game.contents, session.game.kept);
     for (const GameFileLayout& layout : GameFileTable) {
-      if (session.built[static_cast<std::size_t>(layout.kind)] != session.files[static_cast<std::size_t>(layout.kind)]) {
+      if (session.built[static_cast<std::size_t>(layout.kind)] !=
+          session.files[static_cast<std::size_t>(layout.kind)]) {
         Fail(kBadRequest, session.names[static_cast<std::size_t>(layout.kind)] +
                               ": the editor cannot give this file back byte for byte");
       }
@@ -282,12 +283,6 @@ EMSCRIPTEN_KEEPALIVE const char* vorn_edit_code_name(int code) {
   if (code < 0 || code >= static_cast<int>(TileCodeTable.size())) return "";
   return TileCodeTable[static_cast<std::size_t>(code)].name.data();
 }
-// Whether the held file differs from the one loaded.
-EMSCRIPTEN_KEEPALIVE int vorn_edit_file_changed(int kind) {
-  const auto k = static_cast<std::size_t>(kind);
-  return TheSession().files.at(k) != TheSession().originals.at(k) ? 1 : 0;
-}
-
 // A cell's code, or of the loaded file with `original`; -32769 for a cell the file does not hold.
 EMSCRIPTEN_KEEPALIVE int vorn_edit_cell(int room, int cell, int original) {
   if (!TheSession().loaded || !IsCell(room, cell)) return -32769;

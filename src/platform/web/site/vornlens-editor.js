@@ -966,8 +966,7 @@
     const list = files();
     for (let kind = 0; kind < list.length; kind++) {
       const file = list[kind];
-      const before = game.originals[kind].bytes;
-      const changed = core._vorn_edit_file_changed(kind) === 1 || !sameBytes(file.bytes, before);
+      const changed = !sameBytes(file.bytes, (game.written || game.originals)[kind].bytes);
       if (!all && !changed) continue;
       const handle = await directory.getFileHandle(file.name, { create: true });
       const stream = await handle.createWritable();
@@ -999,9 +998,7 @@
       // A folder other than the one opened gets all five files; the one opened only the changed ones.
       const same = game.handle && target.isSameEntry ? await game.handle.isSameEntry(target) : false;
       const written = await writeInto(target, !same);
-      if (same) {
-        game.originals = files();
-      }
+      if (same) game.written = files();
       markSaved();
       probe.written = written;
       setStatus(written.length ? 'Saved into the folder \u201c' + target.name + '\u201d: ' + written.join(', ') + '.'
