@@ -241,6 +241,7 @@
         for (const file of game.files) module.FS.writeFile(GAME_DIR + '/' + file.name, file.bytes);
       }],
     };
+    document.dispatchEvent(new CustomEvent('vornlens-game', { detail: game }));
     createVornlens(options).catch((error) => {
       if (run !== current) return;
       current = null;
@@ -382,7 +383,14 @@
     startDropped(items, files).catch((error) => setStatus('The dropped folder could not be read: ' + error));
   });
 
-  window.vornlens = { probe, show, start };
+  // Ends the current run and leaves the keys to the page (the editor has them then).
+  function stop() {
+    if (current) current.stop();
+    current = null;
+    restartButton.hidden = true;
+  }
+
+  window.vornlens = { probe, show, start, stop, game: () => currentGame };
   start({ name: 'demo' });
   focusScreen();
 })();
