@@ -17,6 +17,7 @@
 #include "tools/Commands.h"
 #include "tools/FileAccess.h"
 #include "tools/ImageFile.h"
+#include "tools/ShareLinks.h"
 
 namespace vorn {
 namespace {
@@ -72,7 +73,7 @@ std::string OneShortLine(std::string_view message) {
   return line;
 }
 
-constexpr const char* kSubcommands[] = {"replay", "export", "draw", "pack", "unpack", "view"};
+constexpr const char* kSubcommands[] = {"replay", "export", "draw", "pack", "unpack", "view", "link", "apply"};
 
 // The first argument when it is neither an option nor a subcommand: CLI11 would only say that a
 // subcommand is required.
@@ -143,10 +144,11 @@ ToolMode ModeOf(const Words& words, ToolMode fallback) {
 int RunCommands(int argc, char** argv) {
   if (const std::string unknown = UnknownSubcommand(argc, argv); !unknown.empty()) {
     std::cerr << "vornlens-tool: unknown subcommand " << TextWindow(unknown, 0)
-              << "; the subcommands are replay, export, draw, pack, unpack and view\n";
+              << "; the subcommands are replay, export, draw, pack, unpack, view, link and apply\n";
     return 2;
   }
-  CLI::App app{"vornlens-tool: replay, draw, export, pack, unpack and view Bellomarti room sets", "vornlens-tool"};
+  CLI::App app{"vornlens-tool: replay, draw, export, pack, unpack, view and share Bellomarti room sets",
+               "vornlens-tool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "vornlens-tool " VORN_VERSION, "Print the version and exit");
 
@@ -231,6 +233,27 @@ int RunCommands(int argc, char** argv) {
       ->required()
       ->check(CLI::ExistingDirectory);
 
+  LinkOptions link;
+  CLI::App* linkCommand = app.add_subcommand(
+      "link", "Print the share link of the changes from a base game to an edited one (rooms and tile records)");
+  linkCommand->add_option("BASE_DIR", link.base, "The game the changes were made on")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  linkCommand->add_option("EDITED_DIR", link.edited, "The edited game")->required()->check(CLI::ExistingDirectory);
+  linkCommand->add_option("--page", link.page,
+                          "Address of the page the link opens (default: " + DefaultSharePage() + ")");
+  linkCommand->add_option("--room", link.room, "Share room 1 ... 25 alone")->check(WholeNumber(1, 25));
+
+  ApplyOptions apply;
+  CLI::App* applyCommand =
+      app.add_subcommand("apply", "Write the edited game a share link makes of its base game, in one commit");
+  applyCommand->add_option("LINK", apply.link, "The link, its part from #, or - to read it from standard input")
+      ->required();
+  applyCommand->add_option("BASE_DIR", apply.base, "The game the link was made from")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  applyCommand->add_option("OUT_DIR", apply.out, "Folder for the five files of the edited game")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -280,6 +303,8 @@ int RunCommands(int argc, char** argv) {
   if (exportCommand->parsed()) return RunExport(exportOptions);
   if (packCommand->parsed()) return RunPack(pack);
   if (unpackCommand->parsed()) return RunUnpack(unpack);
+  if (linkCommand->parsed()) return RunLink(link);
+  if (applyCommand->parsed()) return RunApply(apply);
   if (viewCommand->parsed()) RunView(view);
   return 2;
 }
