@@ -158,7 +158,10 @@
     }
   }
 
-  function describe(game) { return game.files ? 'the game folder \u201c' + game.name + '\u201d' : 'the demo game'; }
+  function describe(game) {
+    if (game.label) return game.label;
+    return game.files ? 'the game folder \u201c' + game.name + '\u201d' : 'the demo game';
+  }
 
   function ended(run, status, cause) {
     current = null;
@@ -172,7 +175,8 @@
   }
 
   // Starts the program afresh on a game: {name} for the demo, {name, files: [{name, bytes}]} for a
-  // folder's data files.
+  // folder's data files; `label` names it in the status line, and a game opened from a share link
+  // keeps its `base` (vornlens-share.js).
   function start(game) {
     if (current) current.stop();
     restartButton.hidden = true;
@@ -248,6 +252,8 @@
     for (const entry of entries) {
       if (isDataFile(entry.name)) files.push({ name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()) });
     }
+    // A share link waiting for the game it was made on takes the folder as that game.
+    if (window.vornlensShare && window.vornlensShare.takeFolder({ name: folderName, files })) return;
     start({ name: folderName, files });
   }
 
@@ -315,6 +321,7 @@
     startDropped(items, files).catch((error) => setStatus('The dropped folder could not be read: ' + error));
   });
 
-  window.vornlens = { probe, show, start };
-  start({ name: 'demo' });
+  window.vornlens = { probe, show, start, currentGame: () => currentGame };
+  // An address with a share link opens the link instead (vornlens-share.js).
+  if (!(window.vornlensShare && window.vornlensShare.startFromAddress())) start({ name: 'demo' });
 })();
