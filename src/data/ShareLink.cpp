@@ -5,7 +5,6 @@
 
 #include "data/Files.h"
 #include "data/Sha256.h"
-#include "display/ByteLayout.h"
 #include "display/Failure.h"
 
 namespace vorn {
@@ -13,8 +12,6 @@ namespace {
 
 [[noreturn]] void Refuse(const std::string& why) { Fail(kBadRequest, "link: " + why); }
 
-constexpr std::size_t kDigestOffset = 1;
-constexpr std::size_t kChangesOffset = kDigestOffset + kBaseDigestSize;
 constexpr std::uint8_t kWholeRoomForm = 0;
 
 constexpr std::size_t RoomCellOffset(int room, std::size_t cell) {
@@ -146,12 +143,6 @@ void WriteWordAt(std::vector<std::uint8_t>& out, std::size_t at, std::int16_t va
   out[at + 1] = static_cast<std::uint8_t>(word >> 8);
 }
 
-void AppendWord(std::vector<std::uint8_t>& out, std::int16_t value) {
-  const auto word = static_cast<std::uint16_t>(value);
-  out.push_back(static_cast<std::uint8_t>(word & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(word >> 8));
-}
-
 void AppendRecords(std::vector<std::uint8_t>& out, const std::vector<TileRecordChange>& records) {
   out.push_back(static_cast<std::uint8_t>(records.size()));
   for (const TileRecordChange& change : records) {
@@ -253,14 +244,24 @@ std::vector<std::uint8_t> EncodeSharePayload(const SharePayload& payload) {
   for (const RoomChange& change : payload.rooms) {
     out.push_back(static_cast<std::uint8_t>(change.room));
     if (change.cells.size() <= kMostCellChanges) {
+      // The cells as steps from the one before (the first from cell 0), then the codes' low bytes,
+      // then their high bytes: each row is of small, much repeated values that deflate shrinks.
       out.push_back(static_cast<std::uint8_t>(change.cells.size()));
+      std::uint8_t previous = 0;
       for (const std::uint8_t cell : change.cells) {
-        out.push_back(cell);
-        AppendWord(out, change.codes[cell]);
+        out.push_back(static_cast<std::uint8_t>(cell - previous));
+        previous = cell;
+      }
+      for (const std::uint8_t cell : change.cells) out.push_back(static_cast<std::uint8_t>(change.codes[cell] & 0xFF));
+      for (const std::uint8_t cell : change.cells) {
+        out.push_back(static_cast<std::uint8_t>((change.codes[cell] >> 8) & 0xFF));
       }
     } else {
+      // Low bytes, then high bytes: the high bytes of a room's codes are nearly all alike, and
+      // deflate shrinks a run of them to a few bits.
       out.push_back(kWholeRoomForm);
-      for (const std::int16_t code : change.codes) AppendWord(out, code);
+      for (const std::int16_t code : change.codes) out.push_back(static_cast<std::uint8_t>(code & 0xFF));
+      for (const std::int16_t code : change.codes) out.push_back(static_cast<std::uint8_t>((code >> 8) & 0xFF));
     }
   }
   AppendRecords(out, payload.egaRecords);
@@ -300,26 +301,28 @@ SharePayload DecodeSharePayload(std::span<const std::uint8_t> bytes) {
     if (count == kWholeRoomForm) {
       const auto codes = reader.Take(kWholeRoomSize, "the codes of " + room);
       for (std::size_t cell = 0; cell < change.codes.size(); ++cell) {
-        change.codes[cell] = static_cast<std::int16_t>(ReadWord(codes, 2 * cell));
+        change.codes[cell] = static_cast<std::int16_t>(codes[cell] | codes[change.codes.size() + cell] << 8);
         change.cells.push_back(static_cast<std::uint8_t>(cell));
       }
     } else if (count > kMostCellChanges) {
       Refuse(room + " has " + std::to_string(count) + " changed cells listed one by one; from " +
              std::to_string(kMostCellChanges + 1) + " on a room is carried whole");
     } else {
+      const auto steps = reader.Take(count, "the cells of " + room);
+      const auto low = reader.Take(count, "the codes of " + room);
+      const auto high = reader.Take(count, "the codes of " + room);
+      std::size_t cell = 0;
       for (std::size_t k = 0; k < count; ++k) {
-        const auto triple = reader.Take(kCellChangeSize, "the cells of " + room);
-        const std::uint8_t cell = triple[0];
+        if (k > 0 && steps[k] == 0) {
+          Refuse("the cells of " + room + " are out of order (cell " + std::to_string(cell) + " twice)");
+        }
+        cell += steps[k];
         if (cell >= change.codes.size()) {
           Refuse("cell " + std::to_string(cell) + " of " + room + " does not exist (cells are 0 ... " +
                  std::to_string(change.codes.size() - 1) + ")");
         }
-        if (!change.cells.empty() && cell <= change.cells.back()) {
-          Refuse("the cells of " + room + " are out of order (cell " + std::to_string(cell) + " after cell " +
-                 std::to_string(change.cells.back()) + ")");
-        }
-        change.cells.push_back(cell);
-        change.codes[cell] = static_cast<std::int16_t>(ReadWord(triple, 1));
+        change.cells.push_back(static_cast<std::uint8_t>(cell));
+        change.codes[cell] = static_cast<std::int16_t>(low[k] | high[k] << 8);
       }
     }
     payload.rooms.push_back(std::move(change));

@@ -26,7 +26,8 @@ inline constexpr int kShareLinkVersion = 1;
 inline constexpr std::size_t kBaseDigestSize = 16;
 using BaseDigest = std::array<std::uint8_t, kBaseDigestSize>;
 
-// A room's cells in the payload: as (cell, code) triples while that is shorter than the whole room.
+// A room's cells in the payload: as its changed cells, three bytes each, while that is shorter than
+// the whole room.
 inline constexpr std::size_t kWholeRoomSize = 2 * kGridColumns * kGridRows;  // 384
 inline constexpr std::size_t kCellChangeSize = 3;
 inline constexpr std::size_t kMostCellChanges = (kWholeRoomSize - 1) / kCellChangeSize;  // 127

@@ -184,9 +184,13 @@ TEST(ShareLinksTest, TheToolReadsALinkFromStandardInputAndWarnsOfLongOnes) {
   ScratchDir dir;
   const GameFileBytes base = ReadGameFolder(kDemoGame);
   GameFileBytes edited = base;
+  // Codes 0 ... 15 from a fixed pseudo-random sequence in every room: a link past 2,000 characters.
+  std::uint32_t seed = 12345;
   for (int room = 1; room <= kRoomCount; ++room) {
-    for (int cell = 0; cell < 192; ++cell)
-      SetCode(edited, room, cell, static_cast<std::int16_t>((cell * cell * 31 + room * 7) % 61));
+    for (int cell = 0; cell < 192; ++cell) {
+      seed = seed * 1103515245u + 12345u;
+      SetCode(edited, room, cell, static_cast<std::int16_t>(seed >> 28));
+    }
   }
   WriteGame(dir / "edited", edited);
   const std::string tool = VORN_TOOL;
