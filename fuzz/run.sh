@@ -11,12 +11,12 @@ work=$top/fuzz/work
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON \
   -DVORN_WERROR=OFF -DVORN_WINDOW_TESTS=OFF >/dev/null
 # FUZZ_HARNESSES narrows the run to some harnesses; FUZZ_JOBS bounds the build's parallel jobs.
-read -r -a harnesses <<<"${FUZZ_HARNESSES:-FuzzStrokes FuzzImageBlocks FuzzGlyphFile FuzzGameDirectory FuzzToolCommandLine FuzzPackSources FuzzUnpackGame FuzzTiledMap}"
+read -r -a harnesses <<<"${FUZZ_HARNESSES:-FuzzStrokes FuzzImageBlocks FuzzGlyphFile FuzzGameDirectory FuzzToolCommandLine FuzzPackSources FuzzUnpackGame FuzzTiledMap FuzzShareLink}"
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${harnesses[@]}"
 
 declare -A maxlen=([FuzzStrokes]=512 [FuzzImageBlocks]=4096 [FuzzGlyphFile]=2048 [FuzzGameDirectory]=40000
                    [FuzzToolCommandLine]=512 [FuzzPackSources]=8192 [FuzzUnpackGame]=40000
-                   [FuzzTiledMap]=8192)
+                   [FuzzTiledMap]=8192 [FuzzShareLink]=40000)
 # The tool harnesses print what the tool prints; the fuzzer's own lines stay.
 declare -A extra=([FuzzToolCommandLine]="-close_fd_mask=3 -dict=$top/fuzz/FuzzToolCommandLine.dict"
                   [FuzzPackSources]="-close_fd_mask=3" [FuzzUnpackGame]="-close_fd_mask=3"

@@ -233,6 +233,7 @@ test('broken links are refused with their sentence, by the page and by the tool 
     ['cell 200', linkOf(payload(1, 4, 1, 200, 1, 0, 0, 0)), /cell 200 of room 4 does not exist/],
     ['record 68', linkOf(payload(0, 0, 1, 68)), /record 68 of the 4-colour tiles does not exist/],
     ['payload version 9', linkOf([9]), /its changes are of version 9/],
+    ['a link far too long', '#v1.' + 'A'.repeat(120000), /a link holds at most 54614/],
   ];
   const out = writeGame(path.join(scratch, 'untouched'), demo);
   const page = await lib.openPage(session.browser, session.server.origin + '/');

@@ -126,5 +126,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vorn_share_result() { return State().re
 EMSCRIPTEN_KEEPALIVE int vorn_share_result_length() { return static_cast<int>(State().result.size()); }
 EMSCRIPTEN_KEEPALIVE const char* vorn_share_message() { return State().text.c_str(); }
 EMSCRIPTEN_KEEPALIVE int vorn_share_largest_payload() { return static_cast<int>(vorn::kLargestSharePayload); }
+EMSCRIPTEN_KEEPALIVE int vorn_share_largest_link_data() { return static_cast<int>(vorn::kLargestLinkData); }
 
 }  // extern "C"

@@ -42,6 +42,7 @@
   // Calls fn(pointer, length) with `bytes` copied into the module's memory.
   function withBytes(m, bytes, fn) {
     const pointer = m._malloc(Math.max(bytes.length, 1));
+    if (!pointer) throw new ShareError('out of memory');
     m.HEAPU8.set(bytes, pointer);
     try {
       return fn(pointer, bytes.length);
@@ -170,6 +171,11 @@
     const m = await codec();
     let payload;
     try {
+      // The program refuses a link past its largest; one far past it is not even copied over.
+      const largest = m._vorn_share_largest_link_data();
+      if (link.length > 2 * largest) {
+        throw new ShareError('link: its data is ' + link.length + ' characters long; a link holds at most ' + largest);
+      }
       withText(m, link, (p) => check(m, m._vorn_share_read_link(p)));
       payload = await inflateRaw(result(m), m._vorn_share_largest_payload());
       withBytes(m, payload, (p, n) => check(m, m._vorn_share_decode_payload(p, n)));
