@@ -71,7 +71,7 @@ async function openLink(link) {
 // The files of the game the page runs, as the program's file system got them.
 async function shownGame(page) {
   const files = await page.evaluate(() => {
-    const game = window.vornlens.currentGame();
+    const game = window.vornlens.game();
     const text = (bytes) => { let s = ''; for (const b of bytes) s += String.fromCharCode(b); return btoa(s); };
     return game && game.files ? game.files.map((f) => ({ name: f.name, data: text(f.bytes) })) : null;
   });
@@ -163,6 +163,30 @@ test('the Share button: a link of the game shown, its length, the snapshot note,
   const expected = readGame(lib.DEMO).map((b) => Buffer.from(b));
   files[0].copy(expected[0], 7 + 386 * 7, 7 + 386 * 7, 7 + 386 * 8);
   assertSameGame(readGame(path.join(scratch, 'one-room')), expected, 'room 7 alone');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Share on a folder: on the demo when the folder is the demo with other rooms, else on the folder as opened', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  const files = edited(lib.DEMO, 'one room');
+  const demoLike = writeGame(path.join(scratch, 'Demo Like'), files);
+  const shareOf = async (dir) => {
+    const before = await page.$eval('#share-link', (e) => e.value);
+    await (await page.$('#folder')).uploadFile(dir);
+    await page.waitForFunction((name) => window.vornlens.probe.game === name, {}, path.basename(dir));
+    await page.click('#share');
+    await page.waitForFunction((b) => document.getElementById('share-note').textContent !== '' &&
+                               document.getElementById('share-link').value !== b, {}, before);
+    return { link: await page.$eval('#share-link', (e) => e.value), note: await page.$eval('#share-note', (e) => e.textContent) };
+  };
+  const demoBased = await shareOf(demoLike);
+  assert.match(demoBased.note, /It carries 1 room, made on the demo game/);
+  const applied = tool('apply', demoBased.link, lib.DEMO, path.join(scratch, 'demo-like-applied'));
+  assert.equal(applied.status, 0, applied.stderr);
+  assertSameGame(readGame(path.join(scratch, 'demo-like-applied')), files, 'a folder shared on the demo');
+  const own = await shareOf(generated);
+  assert.match(own.note, /It carries no changes: the game shown is the game folder as opened/);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

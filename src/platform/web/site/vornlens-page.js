@@ -198,6 +198,7 @@
         for (const file of game.files) module.FS.writeFile(GAME_DIR + '/' + file.name, file.bytes);
       }],
     };
+    document.dispatchEvent(new CustomEvent('vornlens-game', { detail: game }));
     createVornlens(options).catch((error) => {
       if (run !== current) return;
       current = null;
@@ -321,7 +322,7 @@
     startDropped(items, files).catch((error) => setStatus('The dropped folder could not be read: ' + error));
   });
 
-  window.vornlens = { probe, show, start, currentGame: () => currentGame };
+  window.vornlens = { probe, show, start, game: () => currentGame };
   // An address with a share link opens the link instead (vornlens-share.js).
   if (!(window.vornlensShare && window.vornlensShare.startFromAddress())) start({ name: 'demo' });
 })();

@@ -155,14 +155,14 @@
     statusLine().textContent = 'This link cannot be opened: ' + why + '. Nothing was applied.';
   }
 
-  function startEdited(m, base, label) {
+  function startEdited(m, base, label, baseName) {
     check(m, m._vorn_share_apply());
     const edited = editedGame(m);
     state.opened++;
     state.refused = '';
     state.waitingForBase = false;
     waiting = null;
-    window.vornlens.start({ name: 'link', label, files: asFolderFiles(edited), base, shared: true });
+    window.vornlens.start({ name: 'link', label, files: asFolderFiles(edited), base, baseName });
   }
 
   async function openLink(link) {
@@ -182,7 +182,7 @@
       const demo = demoGame(m);
       setGame(m, 0, demo);
       if (m._vorn_share_base_matches()) {
-        startEdited(m, demo, 'the room set of the link, on the demo game');
+        startEdited(m, demo, 'the room set of the link, on the demo game', 'the demo game');
         return;
       }
     } catch (error) {
@@ -222,7 +222,7 @@
                                    'applied; open the folder of that game.';
         return;
       }
-      startEdited(m, picked, 'the room set of the link, on the game folder ' + folder);
+      startEdited(m, picked, 'the room set of the link, on the game folder ' + folder, 'the game folder ' + folder);
     })().catch((error) => refuse(sentence(error)));
     return true;
   }
@@ -264,17 +264,61 @@
     return { link: messageOf(m), rooms, records, changedRooms };
   }
 
-  // What the Share button shares: an editor's work when it gives it, else the game shown against its
-  // base (the game a link was opened on; the demo for a folder and for the demo itself).
+  // The base of what the page shows, kept as each game starts: the game a link was opened on, else
+  // the game as it was opened (null: the demo). The editor's Play starts its files as a game of its
+  // own, which keeps the base of the game it edits.
+  let openedBase = null;
+  document.addEventListener('vornlens-game', (event) => {
+    const game = event.detail;
+    if (game.fromEditor) return;
+    if (game.base) openedBase = { files: game.base, name: game.baseName || 'the link\u2019s base game' };
+    else if (game.files) openedBase = { files: pickGameFiles(game.files).picked, name: 'the game folder as opened' };
+    else openedBase = null;
+  });
+
+  // What the Share button shares: the editor's work while it edits or plays it, else the game shown;
+  // against the demo when the changes are all a link carries (everyone has the demo), else against
+  // the game's own base.
   async function currentSource() {
     if (typeof api.source === 'function') return api.source();
-    const game = window.vornlens.currentGame();
     const m = await codec();
     const demo = demoGame(m);
-    if (!game || !game.files) return { base: demo, edited: demo, baseName: 'the demo game' };
-    const { picked, missing } = pickGameFiles(game.files);
-    if (missing.length) throw new ShareError('the game shown lacks ' + missing.join(', '));
-    return { base: game.base || demo, edited: picked, baseName: game.base ? 'the link\u2019s base game' : 'the demo game' };
+    const game = window.vornlens.game();
+    const editor = window.vornlensEditor;
+    let edited = null;
+    let room = 0;
+    if (editor && (editor.state().editing || (game && game.fromEditor))) {
+      const files = editor.files();
+      if (files) {
+        edited = pickGameFiles(files).picked;
+        room = editor.state().room;
+      }
+    }
+    if (!edited && game && game.files) {
+      const { picked, missing } = pickGameFiles(game.files);
+      if (missing.length) throw new ShareError('the game shown lacks ' + missing.join(', '));
+      edited = picked;
+    }
+    const bases = [{ files: demo, name: 'the demo game' }];
+    if (openedBase && openedBase.files.length === GAME_FILES.length) bases.push(openedBase);
+    return { edited: edited || demo, bases, room };
+  }
+
+  // The link of `source` against the first of its bases that it differs from only in what a link
+  // carries; the last base's refusal when none.
+  async function makeLinkOnSomeBase(source, room) {
+    const bases = source.bases || [{ files: source.base, name: 'its base' }];
+    let refusal = null;
+    for (const base of bases) {
+      try {
+        const made = await makeLink(base.files, source.edited, room);
+        return { ...made, baseName: base.name };
+      } catch (error) {
+        if (!(error instanceof ShareError)) throw error;
+        refusal = error;
+      }
+    }
+    throw refusal;
   }
 
   let shown = null;  // the source of the link in the panel, for "this room only"
@@ -288,7 +332,7 @@
     const offer = $('share-room-offer');
     let made;
     try {
-      made = await makeLink(source.base, source.edited, onlyRoom);
+      made = await makeLinkOnSomeBase(source, onlyRoom);
     } catch (error) {
       if (!(error instanceof ShareError)) throw error;
       output.value = '';
@@ -308,9 +352,10 @@
     output.focus();
     output.select();
     const what = made.rooms === 0 && made.records === 0
-      ? 'It carries no changes: the game shown is ' + (source.baseName || 'its base') + ' as it is.'
+      ? 'It carries no changes: the game shown is ' + made.baseName + ' as it is.'
       : 'It carries ' + made.rooms + (made.rooms === 1 ? ' room' : ' rooms') +
-        (made.records ? ' and ' + made.records + (made.records === 1 ? ' tile record' : ' tile records') : '') + '.';
+        (made.records ? ' and ' + made.records + (made.records === 1 ? ' tile record' : ' tile records') : '') +
+        ', made on ' + made.baseName + '.';
     let text = 'The link is ' + made.link.length.toLocaleString('en') + ' characters long' +
                (copied ? ' and copied.' : '; select it and copy it.') + ' ' + what +
                ' It is a snapshot: later changes are not in it.';
