@@ -9,6 +9,8 @@
 #     over a walk through the rooms;
 #   - `vornlens-tool export --room all`: its peak memory, and its wall time against ImageMagick
 #     encoding the same pictures;
+#   - the lengths of share links on the demo: one room rewritten, every room, the whole demo as a
+#     new room set;
 #   - the web page in headless Chromium: the site's size gzipped, the first picture after
 #     navigation, the keydown-to-canvas time measured inside the page.
 # It ends with one table of figure, value, goal and verdict. A missed goal is a finding, not a
@@ -325,6 +327,19 @@ measure_export() {
   record mogrify_wall_ms "$value"
 }
 measure_export || true
+
+# --- share links -------------------------------------------------------------------------------
+measure_share_links() {
+  section "share links on the demo (characters of the whole link)"
+  local name value
+  if ! python3 "$ROOT/bench/share_links.py" "$TOOL" "$GAME" "$WORK/share" >"$WORK/share.txt" 2>"$WORK/share.err"; then
+    cat "$WORK/share.err" >&2
+    problem "the share links were not measured"
+    return 1
+  fi
+  while read -r name value; do record "$name" "$value"; done <"$WORK/share.txt"
+}
+measure_share_links || true
 
 # --- the web page ------------------------------------------------------------------------------
 measure_web() {

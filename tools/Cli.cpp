@@ -20,6 +20,7 @@
 #include "tools/Commands.h"
 #include "tools/FileAccess.h"
 #include "tools/ImageFile.h"
+#include "tools/ShareLinks.h"
 
 namespace vorn {
 namespace {
@@ -73,13 +74,15 @@ struct Subcommand {
   std::string_view name;
   std::string_view description;
 };
-constexpr std::array<Subcommand, 6> kSubcommandTable{{
+constexpr std::array<Subcommand, 8> kSubcommandTable{{
     {"replay", "Run the viewer headless on scripted keys and write the shown page"},
     {"draw", "Run stroke strings and texts and write the drawing page"},
     {"export", "Write room pictures as image files"},
     {"pack", "Build the five game files from a source folder"},
     {"unpack", "Turn a game directory back into editable sources"},
     {"view", "Show a game folder, or a source folder packed in memory, in the viewer's window, on a room"},
+    {"link", "Print the share link of the changes from a base game to an edited one (rooms and tile records)"},
+    {"apply", "Write the edited game a share link makes of its base game, in one commit"},
 }};
 
 // "replay, draw, ... and view"
@@ -290,6 +293,26 @@ int RunCommands(int argc, char** argv) {
       ->required()
       ->check(CLI::ExistingDirectory);
 
+  LinkOptions link;
+  CLI::App* linkCommand = AddSubcommand(app, "link");
+  linkCommand->add_option("BASE_DIR", link.base, "The game the changes were made on")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  linkCommand->add_option("EDITED_DIR", link.edited, "The edited game")->required()->check(CLI::ExistingDirectory);
+  linkCommand->add_option("--page", link.page,
+                          "Address of the page the link opens (default: " + DefaultSharePage() + ")");
+  linkCommand->add_option("--room", link.room, "Share room " + RoomRange() + " alone")
+      ->check(WholeNumber(1, kRoomCount));
+
+  ApplyOptions apply;
+  CLI::App* applyCommand = AddSubcommand(app, "apply");
+  applyCommand->add_option("LINK", apply.link, "The link, its part from #, or - to read it from standard input")
+      ->required();
+  applyCommand->add_option("BASE_DIR", apply.base, "The game the link was made from")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  applyCommand->add_option("OUT_DIR", apply.out, "Folder for the five files of the edited game")->required();
+
   // Nothing asked: what can be asked, as a usage error.
   if (argc <= 1) {
     std::cerr << app.help();
@@ -333,6 +356,8 @@ int RunCommands(int argc, char** argv) {
   if (exportCommand->parsed()) return RunExport(exportOptions);
   if (packCommand->parsed()) return RunPack(pack);
   if (unpackCommand->parsed()) return RunUnpack(unpack);
+  if (linkCommand->parsed()) return RunLink(link);
+  if (applyCommand->parsed()) return RunApply(apply);
   if (viewCommand->parsed()) RunView(view);
   FailUsage("", "no subcommand");
 }

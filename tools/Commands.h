@@ -93,4 +93,21 @@ struct UnpackOptions {
 };
 int RunUnpack(const UnpackOptions& options);
 
+// link: the share link of the changes from a base game to an edited one, printed on standard output.
+struct LinkOptions {
+  std::filesystem::path base;
+  std::filesystem::path edited;
+  std::string page;  // empty: the build's web address
+  int room = 0;      // 1 ... 25: that room's changes alone
+};
+int RunLink(const LinkOptions& options);
+
+// apply: the edited game a link makes of a base game, written into OUT_DIR in one commit.
+struct ApplyOptions {
+  std::string link;  // "-": read from standard input
+  std::filesystem::path base;
+  std::filesystem::path out;
+};
+int RunApply(const ApplyOptions& options);
+
 }  // namespace vorn

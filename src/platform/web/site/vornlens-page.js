@@ -192,7 +192,10 @@
     }
   }
 
-  function describe(game) { return game.files ? 'the game folder \u201c' + game.name + '\u201d' : 'the demo game'; }
+  function describe(game) {
+    if (game.label) return game.label;
+    return game.files ? 'the game folder \u201c' + game.name + '\u201d' : 'the demo game';
+  }
 
   // The data files a folder lacks, by their names in the desktop's spelling.
   function lacking(game) {
@@ -219,7 +222,8 @@
   }
 
   // Starts the program afresh on a game: {name} for the demo, {name, files: [{name, bytes}]} for a
-  // folder's data files.
+  // folder's data files; `label` names it in the status line, and a game opened from a share link
+  // keeps its `base` (vornlens-share.js).
   function start(game) {
     if (current) current.stop();
     restartButton.hidden = true;
@@ -313,6 +317,8 @@
     for (const entry of entries) {
       if (isDataFile(entry.name)) files.push({ name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()) });
     }
+    // A share link waiting for the game it was made on takes the folder as that game.
+    if (window.vornlensShare && window.vornlensShare.takeFolder({ name: folderName, files })) return;
     start({ name: folderName, files });
   }
 
@@ -391,6 +397,7 @@
   }
 
   window.vornlens = { probe, show, start, stop, game: () => currentGame };
-  start({ name: 'demo' });
+  // An address with a share link opens the link instead (vornlens-share.js).
+  if (!(window.vornlensShare && window.vornlensShare.startFromAddress())) start({ name: 'demo' });
   focusScreen();
 })();
