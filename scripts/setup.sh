@@ -28,7 +28,7 @@ web_packages=(emscripten)
 test_packages=(
   clang libclang-rt-14-dev clang-format shellcheck
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils strace valgrind
-  time procps unzip
+  time procps unzip python3-xlib
   tiled zstd emscripten chromium firefox-esr webkit2gtk-driver
   lintian desktop-file-utils man-db fakeroot dpkg-dev file
 )
