@@ -166,7 +166,7 @@ e2e_close_window() {
 # Waits until the window shows the picture in PNG $1, allowing the moving pixels of screen $2; $3
 # says what it is. With $4, the notice strip under the picture must show that text.
 e2e_expect_image() {
-  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" try notice=()
+  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" notice=()
   [ $# -lt 4 ] || notice=(--notice "$4")
   for _ in $(seq 1 20); do
     e2e_screenshot "$shot"
