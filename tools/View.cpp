@@ -74,6 +74,27 @@ class ViewKeyboard : public Keyboard {
   FolderWatch* watch_;
 };
 
+// How the viewer's own flow is left for the view's room loop (thrown through it from the hooks and
+// the keyboard, past the flow's catch of failures).
+struct FolderChangedInFlow {};
+struct RoomsReached {};
+struct FlowLeft {};
+
+// The view's keyboard for the title screens: a change of the folder leaves them.
+class TitleKeyboard : public Keyboard {
+ public:
+  explicit TitleKeyboard(Keyboard& keyboard) : keyboard_(keyboard) {}
+  std::string PollKey() override {
+    std::string key = keyboard_.PollKey();
+    if (key == kFolderChanged) throw FolderChangedInFlow{};
+    return key;
+  }
+  void FlushKeyboard() override { keyboard_.FlushKeyboard(); }
+
+ private:
+  Keyboard& keyboard_;
+};
+
 // Writes the screen as replay would write it, as captures/capture-NNN.png, the first number free.
 void CaptureScreen(const Surface& surface, const fs::path& folder) {
   MakeFolder(folder);
@@ -98,7 +119,8 @@ class View {
         surface_(surface),
         keyboard_(platform, watch),
         mode_(options.mode),
-        state_{options.room, 0, 0} {}
+        state_{options.room, 0, 0},
+        titles_(options.title) {}
 
   // Runs until Esc, a close or a stop: 0; or, without --watch, until a failure's screen is left.
   // The window opens first, so that a first read that fails shows on the failure screen, which
@@ -115,6 +137,15 @@ class View {
     for (;;) {
       try {
         if (!game) game = ReadGameFolder(options_.folder);
+        if (titles_) {
+          const TitleEnd end = ShowTitleScreens(game);
+          if (end == TitleEnd::Left) return 0;
+          if (end == TitleEnd::Changed) {
+            game = ReadGameFolder(options_.folder);
+            std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+            continue;
+          }
+        }
         next_.reset();
         ShowRooms(game);
         if (!next_) return 0;
@@ -139,6 +170,42 @@ class View {
   }
 
  private:
+  enum class TitleEnd { Chosen, Changed, Left };
+
+  // With --title: the viewer's own flow on the game, from the title screen to the colour choice.
+  // Chosen: a colour was chosen (mode_ holds it) and the rooms follow; Changed: the folder changed
+  // (with --watch), and the screens start again; Left: Esc, a close or a stop. A failure of the
+  // flow is thrown again, after its screen, for the view's failure screen.
+  TitleEnd ShowTitleScreens(const std::shared_ptr<const GameFolder>& game) {
+    FileTable files;
+    AttachGameFolder(files, game);
+    std::optional<Failure> failed;
+    FlowHooks hooks;
+    hooks.openData = files.openData;
+    hooks.screenEntered = [this](FlowScreen screen) {
+      if (screen == FlowScreen::Room) {
+        mode_ = surface_.mode;
+        throw RoomsReached{};
+      }
+      if (screen == FlowScreen::Exit) throw FlowLeft{};
+      if (screen != FlowScreen::Failure) platform_.SetTitle(ScreenTitle(screen));
+    };
+    hooks.failed = [&failed](const Failure& failure) { failed.emplace(failure.code(), failure.what()); };
+    TitleKeyboard keys(keyboard_);
+    try {
+      RunViewer(surface_, keys, platform_, game->folder, hooks);
+    } catch (const FolderChangedInFlow&) {
+      return TitleEnd::Changed;
+    } catch (const RoomsReached&) {
+      titles_ = false;
+      return TitleEnd::Chosen;
+    } catch (const FlowLeft&) {
+      return TitleEnd::Left;
+    }
+    if (failed) throw *failed;
+    return TitleEnd::Left;
+  }
+
   void ShowRooms(const std::shared_ptr<const GameFolder>& game) {
     Viewer viewer(surface_, keyboard_, platform_);
     AttachGameFolder(viewer.files, game);
@@ -239,6 +306,7 @@ class View {
   ViewKeyboard keyboard_;
   DisplayMode mode_;
   ViewerState state_;
+  bool titles_;                             // the title screens are still to show
   std::shared_ptr<const GameFolder> next_;  // the changed game the room loop was left for
   // While the folder does not read, the picture shown is the last good one: why.
   std::string stale_;

@@ -134,9 +134,11 @@ kill -0 "$VIEWER_PID" 2>/dev/null || fail "view --watch ended on a first read th
 cp "$WORK/room-03.orig" "$room.new" && mv "$room.new" "$room"
 e2e_wait_title "Vornlens — room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
 e2e_expect_image "$WORK/room3.png" room "the room once the first read is mended"
-e2e_last_key Escape
-e2e_wait_viewer 2
 echo "ok: view --watch waits on the failure screen for a fix of the first read"
+kill -s INT "$VIEWER_PID"
+e2e_wait_viewer 2
+[ "$VIEWER_STATUS" -eq 130 ] || fail "view after SIGINT: status $VIEWER_STATUS, not 130"
+echo "ok: SIGINT ends view with 130"
 
 # Without a display, view --watch fails and ends.
 status=0
