@@ -164,12 +164,17 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';  // the key of an element
 
 function webDriverClient(base) {
   return async function command(method, where, body) {
-    const response = await fetch(base + where, {
-      method,
-      signal: AbortSignal.timeout(60000),  // a driver that stops answering fails the test
-      headers: { 'Content-Type': 'application/json; charset=utf-8' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    let response;
+    try {
+      response = await fetch(base + where, {
+        method,
+        signal: AbortSignal.timeout(60000),  // a driver that stops answering fails the test
+        headers: { 'Content-Type': 'application/json; charset=utf-8' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      throw new Error(`WebDriver ${method} ${where} ${JSON.stringify(body || {}).slice(0, 200)}: ${error.message}`);
+    }
     const reply = await response.json();
     if (!response.ok || (reply.value && reply.value.error)) {
       const { error, message } = reply.value || {};
@@ -243,12 +248,14 @@ async function launchWebKit() {
 function webDriverPage(command, session) {
   let closed = false;
   const run = async (fn, args) => {
-    // Async scripts end through the callback WebDriver passes last; a value is sent as JSON.
+    // Async scripts end through the callback WebDriver passes last. The value comes back as a JSON
+    // text: the driver now and then fails to take an object apart ("Could not parse script result").
     const script = `const done = arguments[arguments.length - 1];
       Promise.resolve().then(() => (${fn}).apply(null, Array.prototype.slice.call(arguments, 0, -1)))
-        .then((value) => done({ value: value === undefined ? null : value }), (e) => done({ error: String(e) }));`;
-    const reply = await command('POST', `${session}/execute/async`, { script, args });
-    if (reply && reply.error) throw new Error(`in the page: ${reply.error}`);
+        .then((value) => done(JSON.stringify({ value: value === undefined ? null : value })),
+              (e) => done(JSON.stringify({ error: String(e) })));`;
+    const reply = JSON.parse(await command('POST', `${session}/execute/async`, { script, args }));
+    if (reply.error) throw new Error(`in the page: ${reply.error}`);
     return reply.value;
   };
   const element = async (selector) => {
@@ -266,9 +273,16 @@ function webDriverPage(command, session) {
     evaluate: (fn, ...args) => run(fn, args),
     async waitFor(fn, { timeout = 10000 } = {}, ...args) {
       const end = Date.now() + timeout;
+      let failure = null;
       for (;;) {
-        if (await run(fn, args)) return;
-        if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${String(fn).slice(0, 80)}`);
+        try {
+          if (await run(fn, args)) return;
+        } catch (error) {
+          failure = error;  // a read; the next poll asks again
+        }
+        if (Date.now() > end) {
+          throw new Error(`waited ${timeout} ms for ${String(fn).slice(0, 80)}${failure ? ': ' + failure.message : ''}`);
+        }
         await sleep(20);
       }
     },
