@@ -11,8 +11,9 @@
 #     encoding the same pictures;
 #   - the lengths of share links on the demo: one room rewritten, every room, the whole demo as a
 #     new room set;
-#   - the web page in headless Chromium: the site's size gzipped, the first picture after
-#     navigation, the keydown-to-canvas time measured inside the page.
+#   - the web page in Chromium, Firefox and WebKit (BENCH_WEB_ENGINES narrows them): the site's
+#     size gzipped and what its service worker keeps, the first picture after navigation, online and
+#     offline from the cache, the keydown-to-canvas time measured inside the page.
 # It ends with one table of figure, value, goal and verdict. A missed goal is a finding, not a
 # failure; the status is 1 only when a figure could not be measured.
 #
@@ -343,7 +344,7 @@ measure_share_links || true
 
 # --- the web page ------------------------------------------------------------------------------
 measure_web() {
-  section "the web page in headless Chromium"
+  section "the web page in ${BENCH_WEB_ENGINES:-chromium firefox webkit}"
   local log="$OUT/web-prepare.log"
   if ! JOBS="$JOBS" bash "$ROOT/tests/web/prepare.sh" "$BUILD" >"$log" 2>&1; then
     tail -n 30 "$log" >&2

@@ -57,10 +57,12 @@
   }
 
   // Sharp enlargement: whole factors with nearest sampling first (every row and column equally
-  // thick), then linear filtering to the final size, both on canvases, so that the page is the
-  // same in every engine (some show a canvas at its CSS size with nearest sampling). Only the seams
-  // between rows and columns are blended. The view canvas has one pixel per device pixel, and its
-  // CSS size is that many device pixels.
+  // thick), then linear filtering to the final size. Only the seams between rows and columns are
+  // blended. The CSS size is a whole number of device pixels. Engines that tell the device-pixel
+  // size (Chromium, Firefox) show a canvas at its CSS size with linear filtering, which is then the
+  // last step, off the page's own work; WebKitGTK shows it with nearest sampling, so where the size
+  // is not told the page does the filtering itself, into a canvas of one pixel per device pixel.
+  const ENGINE_FILTERS = window.ResizeObserverEntry && 'devicePixelContentBoxSize' in ResizeObserverEntry.prototype;
   // The stage's size in device pixels as the engine lays it out, where it tells it
   // (devicePixelContentBoxSize); elsewhere the CSS size times the ratio, rounded. As the ratio
   // changes, engines may report the size of before for the new ratio: a size more than a pixel from
@@ -88,13 +90,16 @@
       view.style.width = fit.width / ratio + 'px';
       view.style.height = fit.height / ratio + 'px';
     }
-    if (view.width !== fit.width || view.height !== fit.height) {
-      view.width = fit.width;  // also clears the canvas and resets its context
-      view.height = fit.height;
+    const exact = fit.width === screen.width * scaleX && fit.height === screen.height * scaleY;
+    const [viewWidth, viewHeight] = ENGINE_FILTERS || exact ? [screen.width * scaleX, screen.height * scaleY]
+                                                            : [fit.width, fit.height];
+    if (view.width !== viewWidth || view.height !== viewHeight) {
+      view.width = viewWidth;  // also clears the canvas and resets its context
+      view.height = viewHeight;
     }
-    if (fit.width === screen.width * scaleX && fit.height === screen.height * scaleY) {
+    if (ENGINE_FILTERS || exact) {
       viewContext.imageSmoothingEnabled = false;
-      viewContext.drawImage(screen, 0, 0, fit.width, fit.height);
+      viewContext.drawImage(screen, 0, 0, viewWidth, viewHeight);
       return;
     }
     if (whole.width !== screen.width * scaleX || whole.height !== screen.height * scaleY) {
@@ -287,7 +292,7 @@
     }
   }
   $('fullscreen').addEventListener('click', () => { toggleFullscreen(); focusScreen(); });
-  if (window.ResizeObserverEntry && 'devicePixelContentBoxSize' in ResizeObserverEntry.prototype) {
+  if (ENGINE_FILTERS) {
     new ResizeObserver((entries) => {
       const size = entries[entries.length - 1].devicePixelContentBoxSize[0];
       stageDevicePixels = { width: size.inlineSize, height: size.blockSize, ratio: window.devicePixelRatio || 1 };
