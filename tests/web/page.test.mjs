@@ -37,7 +37,8 @@ test('every request stays on the serving origin', async () => {
   await page.waitForFunction(() => !window.vornlens.probe.ended && window.vornlens.probe.pictures > 0);
   const elsewhere = urls.filter((url) => !url.startsWith(session.server.origin + '/') && !url.startsWith('data:'));
   assert.deepEqual(elsewhere, []);
-  assert.deepEqual([...new Set(session.server.requests)].sort(), ['/', '/vornlens-page.js', '/vornlens.css', '/vornlens.js']);
+  assert.deepEqual([...new Set(session.server.requests)].sort(),
+                   ['/', '/vornlens-editor.css', '/vornlens-editor.js', '/vornlens-page.js', '/vornlens.css', '/vornlens.js']);
   await page.close();
 });
 

@@ -10,7 +10,7 @@
 //   openDirectory(dir)  opens a FileSystemDirectoryHandle's game for editing and saving back into it
 //   applyEdits(changes) one undoable action of changes [{t:'c', room, cell, to}, {t:'p', mode, record, x, y, to}]
 //   edits()             every change since the files were opened, oldest first, in the same form
-'use strict';
+import { Zip, ZipPassThrough } from 'fflate';
 
 (function () {
   const page = window.vornlens;
@@ -319,7 +319,11 @@
     recordSelect.textContent = '';
     for (let m = 0; m < 68; m++) {
       if (core._vorn_edit_record_pixels(0, m, 0) || core._vorn_edit_record_pixels(1, m, 0)) {
-        recordSelect.append(element('option', { value: String(m), text: String(m) }));
+        const uses = core._vorn_edit_record_uses(m);
+        const names = [];
+        for (let k = 1; k <= 12; k++) if (uses & (1 << k)) names.push(codeName(k));
+        if (uses & (1 << 13)) names.push(m === 10 ? 'way in' : m === 7 ? 'way on' : 'marker');
+        recordSelect.append(element('option', { value: String(m), text: m + (names.length ? ': ' + names.join(', ') : '') }));
       }
     }
     recordSelect.value = String(record);
@@ -934,10 +938,28 @@
 
   // ---- Saving -------------------------------------------------------------------------------
 
+  // The five files stored in a zip: they are small, and stored entries keep the bundle free of a
+  // compressor.
   function zipBytes() {
-    const entries = {};
-    for (const file of files()) entries[file.name] = [file.bytes, { level: 6 }];
-    return fflate.zipSync(entries, { mtime: new Date() });
+    const chunks = [];
+    let failure = null;
+    const zip = new Zip((error, chunk) => {
+      if (error) failure = error;
+      else chunks.push(chunk);
+    });
+    const now = new Date();
+    for (const file of files()) {
+      const entry = new ZipPassThrough(file.name);
+      entry.mtime = now;
+      zip.add(entry);
+      entry.push(file.bytes, true);
+    }
+    zip.end();
+    if (failure) throw failure;
+    const out = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+    let at = 0;
+    for (const chunk of chunks) { out.set(chunk, at); at += chunk.length; }
+    return out;
   }
   function download() {
     if (!game) return;
