@@ -92,6 +92,11 @@ def main() -> int:
         ("web page: keydown to canvas, median", "web_key_median_ms", "{:.2f} ms", "< 2 ms", lambda v: v < 2),
         ("web page: keydown to canvas, 99th pct", "web_key_p99_ms", "{:.2f} ms", "< 16 ms", lambda v: v < 16),
         ("web page: presses counted", "web_key_presses", "{:.0f}", "200", lambda v: v >= 200),
+        ("editor: pointer-down to canvas, median", "web_edit_median_ms", "{:.2f} ms", "< 4 ms", lambda v: v < 4),
+        ("editor: pointer-down to canvas, 99th pct", "web_edit_p99_ms", "{:.2f} ms", "< 16 ms", lambda v: v < 16),
+        ("editor: presses counted", "web_edit_presses", "{:.0f}", "200", lambda v: v >= 200),
+        ("editor: zip of the five files (median of 20)", "web_edit_zip_ms", "{:.2f} ms", "< 50 ms", lambda v: v < 50),
+        ("editor: added to the site, gzipped", "web_editor_gz_kb", "{:.1f} KB", "< 40 KB", lambda v: v < 40),
     ]
     table = []
     unmeasured = 0

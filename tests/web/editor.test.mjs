@@ -374,3 +374,22 @@ test('a folder the editor cannot read gets the failure screen, a status line nam
     await page.close();
   }
 });
+
+test('by touch: a tap paints, a long press picks', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/', { width: 900, height: 1100, hasTouch: true, isMobile: true });
+  await openEditor(page);
+  const cell = (c, r) => page.evaluate((c, r) => window.vornlensEditor.files() &&
+    new DataView(window.vornlensEditor.files()[0].bytes.buffer).getInt16(7 + 386 + 2 + 2 * (16 * r + c), true), c, r);
+  await page.tap('[data-code="4"]');
+  const at = await cellPoint(page, 6, 6);
+  await page.touchscreen.tap(at.x, at.y);
+  assert.equal(await cell(6, 6), 4, 'a tap did not paint');
+  const wall = await cellPoint(page, 0, 0);
+  await page.touchscreen.touchStart(wall.x, wall.y);
+  await sleep(800);
+  await page.touchscreen.touchEnd();
+  assert.equal((await state(page)).code, await cell(0, 0), 'a long press did not pick');
+  assert.equal(await cell(0, 0), 1, 'a long press painted');
+  assert.equal((await state(page)).undo, 1);
+  await page.close();
+});

@@ -184,8 +184,9 @@ import { Zip, ZipPassThrough } from 'fflate';
     return coreReady;
   }
   const heap = () => core.HEAPU8;
+  // The program's RGBA buffer as an ImageData, without a copy: put at once, before the next call.
   function rgbaOf(pointer, width, height) {
-    return new ImageData(new Uint8ClampedArray(heap().slice(pointer, pointer + width * height * 4)), width, height);
+    return new ImageData(new Uint8ClampedArray(heap().buffer, pointer, width * height * 4), width, height);
   }
   function fileBytes(kind) {
     const pointer = core._vorn_edit_file_bytes(kind);
@@ -226,11 +227,19 @@ import { Zip, ZipPassThrough } from 'fflate';
     mark.style.width = (100 * (c1 - c0 + 1) / COLUMNS) + '%';
     mark.style.height = (100 * (r1 - r0 + 1) / ROWS) + '%';
   }
+  // The edited grid at once; the other mode's and the overview's in the next frame, once for all the
+  // edits of that frame.
+  let laterFrame = 0;
   function repaintRoom() {
     drawRoom(roomCanvas, mode, room);
-    drawRoom(otherCanvas, 1 - mode, room);
-    drawRoom(overviewCanvases[room - 1].canvas, mode, room);
-    markChanged(room);
+    if (!laterFrame) {
+      laterFrame = requestAnimationFrame(() => {
+        laterFrame = 0;
+        drawRoom(otherCanvas, 1 - mode, room);
+        drawRoom(overviewCanvases[room - 1].canvas, mode, room);
+        markChanged(room);
+      });
+    }
   }
   function markChanged(n) {
     const changed = core._vorn_edit_room_changed(n) === 1;
@@ -624,7 +633,7 @@ import { Zip, ZipPassThrough } from 'fflate';
       const at = cellAt(canvas, event);
       if (!at) return;
       event.preventDefault();
-      roomCanvas.focus({ preventScroll: true });
+      if (document.activeElement !== roomCanvas) roomCanvas.focus({ preventScroll: true });
       canvas.setPointerCapture(event.pointerId);
       if (event.pointerType === 'touch') {
         // A tap paints; a long press picks. Nothing happens until the finger shows which.
