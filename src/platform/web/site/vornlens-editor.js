@@ -941,6 +941,8 @@ import { Zip, ZipPassThrough } from 'fflate';
   document.addEventListener('vornlens-game', (event) => {
     const started = event.detail;
     if (started.fromEditor) return;
+    // Another game picked while editing: the viewer shows it; the work waits in the editor.
+    if (editing) leaveEditor();
     editButton.disabled = false;
     editButton.title = 'Edit the rooms and tiles of this game';
   });
