@@ -277,10 +277,9 @@ TEST_F(FileTableTest, OpenFailures) {
 }
 
 TEST_F(FileTableTest, PermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not deny reading";
   test::WriteBytes(dir / "VORN.ROO", kRoomBytes);
   fs::permissions(dir / "VORN.ROO", fs::perms::none);
-  ExpectEveryOpenFails(dir.path(), "VORN.ROO", kPermissionDenied);
+  test::AsUnprivilegedUser([&] { ExpectEveryOpenFails(dir.path(), "VORN.ROO", kPermissionDenied); });
 }
 
 TEST(FailureCodeForErrnoTest, MapsSystemErrors) {

@@ -59,6 +59,12 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 std::vector<std::uint8_t> MemoryImageBytes(std::uint16_t segment, std::uint16_t offset,
                                            const std::vector<std::uint8_t>& image);
 
+// Runs `body` with the rights of an ordinary user, so that file permissions deny what they deny
+// every user: as it is when the tests do not run as root; as root, in a child process that has
+// become "nobody" (uid and gid 65534, no groups), whose failed expectations fail the test. Files
+// the body must reach have to be reachable by others.
+void AsUnprivilegedUser(const std::function<void()>& body);
+
 // Runs a shell command line and returns its exit status and standard output.
 struct CommandResult {
   int status = -1;

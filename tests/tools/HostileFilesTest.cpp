@@ -114,23 +114,19 @@ TEST(HostileFilesTest, UnpackReportsTheGameFileThatIsNotAFileAndGoesOn) {
   }
 }
 
-// A folder that cannot be read is permission denied (70). Permissions do not deny root: as root
-// the tool runs as "nobody" where setpriv can arrange it.
+// A folder that cannot be read is permission denied (70).
 TEST(HostileFilesTest, AFolderThatCannotBeReadIsPermissionDenied) {
-  std::string asUser;
-  if (::geteuid() == 0) {
-    if (RunCommand("command -v setpriv >/dev/null").status != 0) GTEST_SKIP() << "root without setpriv";
-    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
   ScratchDir dir;
   fs::copy(kDemo, dir / "src", fs::copy_options::recursive);
   fs::permissions(dir / "src" / "tiles" / "ega", fs::perms::none);
-  const CommandResult result =
-      RunCommand(asUser + VORN_TOOL + " pack " + Quote(dir / "src") + " /tmp/vornlens-never 2>&1");
+  AsUnprivilegedUser([&] {
+    const CommandResult result =
+        RunCommand(std::string(VORN_TOOL) + " pack " + Quote(dir / "src") + " /tmp/vornlens-never 2>&1");
+    EXPECT_EQ(result.status, 70) << result.output;
+    EXPECT_EQ(result.output,
+              "failure 70: " + (dir / "src" / "tiles" / "ega").string() + ": cannot list: Permission denied\n");
+  });
   fs::permissions(dir / "src" / "tiles" / "ega", fs::perms::owner_all);
-  EXPECT_EQ(result.status, 70) << result.output;
-  EXPECT_EQ(result.output,
-            "failure 70: " + (dir / "src" / "tiles" / "ega").string() + ": cannot list: Permission denied\n");
 }
 
 TEST(HostileFilesTest, OutputThatIsNotARegularFileIsNeverReplaced) {

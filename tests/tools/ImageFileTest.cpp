@@ -198,13 +198,16 @@ TEST_F(ImageFileTest, WriteFailures) {
 }
 
 TEST_F(ImageFileTest, WriteIntoReadOnlyDirectoryIsPermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: directory permissions do not deny writing";
   fs::create_directory(dir / "locked");
-  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(FailureCodeOf([&] {
-              WriteImage(dir / "locked" / "room.png", StripedPage(4), ModePalette(DisplayMode::Cga4), ImageFormat::Png);
-            }),
-            kPermissionDenied);
+  fs::permissions(dir / "locked",
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+  test::AsUnprivilegedUser([&] {
+    EXPECT_EQ(FailureCodeOf([&] {
+                WriteImage(dir / "locked" / "room.png", StripedPage(4), ModePalette(DisplayMode::Cga4),
+                           ImageFormat::Png);
+              }),
+              kPermissionDenied);
+  });
 }
 
 // A grey PNG made with libpng itself: valid, but without a palette.
