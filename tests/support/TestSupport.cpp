@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "display/Failure.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -189,6 +190,17 @@ void AsUnprivilegedUser(const std::function<void()>& body) {
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the part run as nobody failed (wait status " << status << ")";
+}
+
+::testing::AssertionResult IsOneFailureLine(const std::string& errors, int code, const std::filesystem::path& path) {
+  std::string start = code == 2 ? "vornlens-tool: " : "failure " + std::to_string(code) + ": ";
+  if (!path.empty()) start += path.string() + ": ";
+  if (!errors.starts_with(start))
+    return ::testing::AssertionFailure() << "does not start with \"" << start << "\": " << errors;
+  if (std::count(errors.begin(), errors.end(), '\n') != 1 || !errors.ends_with('\n')) {
+    return ::testing::AssertionFailure() << "is not one line: " << errors;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 CommandResult RunCommand(const std::string& commandLine) {

@@ -13,6 +13,10 @@
 
 #include "display/Surface.h"
 
+namespace testing {
+class AssertionResult;
+}
+
 namespace vorn::test {
 
 using PixelSet = std::set<std::pair<int, int>>;  // (x, y)
@@ -64,6 +68,12 @@ std::vector<std::uint8_t> MemoryImageBytes(std::uint16_t segment, std::uint16_t 
 // become "nobody" (uid and gid 65534, no groups), whose failed expectations fail the test. Files
 // the body must reach have to be reachable by others.
 void AsUnprivilegedUser(const std::function<void()>& body);
+
+// Whether `errors` is exactly one line, the tool's report of a failure with `code` at `path`:
+// "failure CODE: PATH: why", or for a usage error (code 2) "vornlens-tool: why". An empty path
+// checks the code alone.
+::testing::AssertionResult IsOneFailureLine(const std::string& errors, int code,
+                                            const std::filesystem::path& path = {});
 
 // Runs a shell command line and returns its exit status and standard output.
 struct CommandResult {

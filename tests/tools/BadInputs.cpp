@@ -135,8 +135,7 @@ TEST_P(BadInputTest, ShowsTheRightScreenAndStatus) {
     EXPECT_EQ(errorText, "");
   } else {
     // Beside the screen, which shows only the code, one line says what failed and where.
-    EXPECT_EQ(errorText.rfind("failure " + std::to_string(c.status) + ": ", 0), 0u) << errorText;
-    EXPECT_EQ(std::count(errorText.begin(), errorText.end(), '\n'), 1) << errorText;
+    EXPECT_TRUE(IsOneFailureLine(errorText, c.status));
     if (c.names) {
       EXPECT_NE(errorText.find(game.string() + "/" + c.names), std::string::npos) << errorText;
     }

@@ -79,13 +79,10 @@ TEST(HostileFilesTest, PackNamesTheSourceThatIsNotAFile) {
       const ToolRun run = Tool(dir, "pack " + Quote(dir / "src") + " " + Quote(dir / "game"));
       const int code = intruder.code;
       EXPECT_EQ(run.status, code) << run.errors;
-      EXPECT_EQ(run.errors.rfind("failure " + std::to_string(code) + ": " + (dir / "src" / source).string() + ": ", 0),
-                0u)
-          << run.errors;
+      EXPECT_TRUE(IsOneFailureLine(run.errors, code, dir / "src" / source));
       if (!folderBelongs) {
         EXPECT_NE(run.errors.find(intruder.why), std::string::npos) << run.errors;
       }
-      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
       EXPECT_FALSE(fs::exists(dir / "game" / "VORN.ROO"));
     }
   }
@@ -104,11 +101,7 @@ TEST(HostileFilesTest, UnpackReportsTheGameFileThatIsNotAFileAndGoesOn) {
       Replace(dir / "game" / name, intruder);
       const ToolRun run = Tool(dir, "unpack " + Quote(dir / "game") + " " + Quote(dir / "src"));
       EXPECT_EQ(run.status, 1) << run.errors;
-      EXPECT_EQ(run.errors.rfind(
-                    "failure " + std::to_string(intruder.code) + ": " + (dir / "game" / name).string() + ": ", 0),
-                0u)
-          << run.errors;
-      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+      EXPECT_TRUE(IsOneFailureLine(run.errors, intruder.code, dir / "game" / name));
       EXPECT_TRUE(fs::exists(dir / "src" / (std::string_view(name) == "vorn.dat" ? "title.png" : "glyphs.txt")));
     }
   }
