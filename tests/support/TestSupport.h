@@ -86,6 +86,26 @@ CommandResult RunCommand(const std::string& commandLine);
 
 namespace vorn::test {
 
+// An image block of width x height pixels with colour(x, y), in the layout of `mode`: the test's
+// own encoder, written from the layout rather than with the code under test. A colour above the
+// mode's largest is taken as the largest.
+std::vector<std::uint8_t> BlockBytes(DisplayMode mode, int width, int height,
+                                     const std::function<int(int x, int y)>& colour);
+
+// The five files of a game as the tests write them: the memory images of the room file, the two
+// tile sheets and the title (its Cga4 display memory), and vorn.dat's text.
+struct GameImages {
+  std::vector<std::uint8_t> rooms;
+  std::vector<std::uint8_t> egaSheet;
+  std::vector<std::uint8_t> cgaSheet;
+  std::vector<std::uint8_t> title;
+  std::string glyphs;
+  std::uint16_t roomSegment = 0x1000;   // no reader looks at it
+  std::uint16_t sheetSegment = 0x2000;  // nor at this one
+};
+// The one game writer of the tests.
+void WriteGame(const std::filesystem::path& directory, const GameImages& game);
+
 // A small but complete game directory: 26 letter glyphs, a title picture in stripes, tile sheets of
 // both modes whose record m is a solid block of colour m mod 15 + 1 (m mod 3 + 1 in Cga4), and 25
 // rooms holding every tile code. Callers break one thing in it.
