@@ -179,12 +179,8 @@ class View {
   void ShowRooms(const std::shared_ptr<const ViewGame>& game) {
     Viewer viewer(surface_, keyboard_, platform_);
     AttachGame(viewer.files, game);
-    AttachStrokeState(surface_, viewer.strokes);
     // The hook points into this viewer; the failure screen after it must not reach it.
-    struct Detach {
-      Surface& surface;
-      ~Detach() { surface.hooks.resetStrokeState = nullptr; }
-    } detach{surface_};
+    const StrokeStateScope strokeHook(surface_, viewer.strokes);
     SetUpRooms(viewer, mode_, state_);
     RunRoomLoop(
         viewer,
