@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageReading.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
 #include "tools/ImageFile.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ImageReading.h"
 #include "display/Cp437Font.h"
 #include "support/TestSupport.h"
 #include "tools/ImageFile.h"

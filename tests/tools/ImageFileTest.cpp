@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageReading.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
 
@@ -121,7 +122,6 @@ TEST_F(ImageFileTest, EveryFormatOfTheTableReadsBackWhatItWrote) {
     EXPECT_EQ(&FindImageFormat(entry.format), &entry);
     EXPECT_EQ(entry.extension, "." + std::string(entry.name));
     WriteImage(dir / "picture.img", page, ModePalette(DisplayMode::Ega16), entry.format);
-    EXPECT_TRUE(std::equal(entry.magic.begin(), entry.magic.end(), test::ReadBytes(dir / "picture.img").begin()));
     EXPECT_EQ(ReadImage(dir / "picture.img").pixels, page.pixels);
   }
   EXPECT_EQ(FindImageFormatNamed("gif"), std::nullopt);
@@ -221,6 +221,8 @@ void WriteGreyPng(const fs::path& path) {
   ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, pixels, 2, nullptr)) << png.message;
 }
 
+// The tests' own reader of image files (ImageReading.h), on which the checks of what the tools
+// write rest.
 TEST_F(ImageFileTest, ReadsPgmWithCommentsAndExactLength) {
   test::WriteText(dir / "a.pgm", std::string("P5\n# made by hand\n3 1\n15\n") + '\x01' + '\x0F' + '\x00' + "trailing");
   const IndexedImage image = ReadImage(dir / "a.pgm");

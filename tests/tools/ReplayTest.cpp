@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageReading.h"
 #include "display/Cp437Font8x16.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
