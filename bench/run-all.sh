@@ -75,9 +75,9 @@ fi
 for file in "$BUILD/bench/vorn_bench" "$VIEWER" "$TOOL"; do
   [ -x "$file" ] || { echo "bench: $file is missing: build $BUILD first" >&2; exit 1; }
 done
-for name in VORN.ROO vorn.dat VORN.TIT VORN.EGA VORN.CGA; do
+while read -r name; do
   [ -f "$GAME/$name" ] || { echo "bench: the demo game is incomplete ($GAME/$name missing)" >&2; exit 1; }
-done
+done <"$BUILD/game-files.txt"
 if [ "$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt")" != "Release" ]; then
   echo "bench: warning: $BUILD is not a Release build; the figures will not be comparable" >&2
 fi

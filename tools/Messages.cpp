@@ -5,8 +5,16 @@
 
 namespace vorn {
 
+void FailUsage(std::string_view subcommand, const std::string& why) {
+  Fail(kUsageError, subcommand.empty() ? why : std::string(subcommand) + ": " + why);
+}
+
 void ReportFailure(const Failure& failure) {
-  std::cerr << "failure " << failure.code() << ": " << failure.what() << "\n";
+  if (failure.code() == kUsageError) {
+    std::cerr << "vornlens-tool: " << failure.what() << "\n";
+  } else {
+    std::cerr << "failure " << failure.code() << ": " << failure.what() << "\n";
+  }
 }
 
 }  // namespace vorn

@@ -19,10 +19,7 @@ namespace vorn {
 int RunReplay(const ReplayOptions& options) {
   std::vector<ScriptStep> script;
   std::string error;
-  if (!ParseKeyScript(options.keys, script, error)) {
-    std::cerr << "vornlens-tool replay: --keys: " << error << "\n";
-    return 2;
-  }
+  if (!ParseKeyScript(options.keys, script, error)) FailUsage("replay", "--keys: " + error);
 
   Surface surface;
   // A tool run from a shell leaves the user's terminal as it was; the lines still go to stdout.

@@ -273,8 +273,6 @@ TitlePicture ParseTitleGrid(const SourceText& source) {
   return title;
 }
 
-std::string RenderTitleGrid(const TitlePicture& title) { return RenderPixelGrid(title, kTitleGridFormat); }
-
 std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source) {
   if (source.lines.size() != static_cast<std::size_t>(kGlyphCount)) {
     FailSource(source, 0, 0,

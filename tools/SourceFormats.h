@@ -30,7 +30,6 @@ TileGrid ParseTileGrid(const SourceText& source, DisplayMode mode);
 std::string RenderTileGrid(const TileGrid& tile);
 // The title as 200 rows of 320 characters, '.' or '0' ... '3'.
 TitlePicture ParseTitleGrid(const SourceText& source);
-std::string RenderTitleGrid(const TitlePicture& title);
 
 // The longest letter glyph pack writes, and so the longest unpack reads from a game: real letters
 // are a few dozen bytes, and a letter of megabytes would make the viewer draw for seconds.

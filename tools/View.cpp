@@ -92,7 +92,7 @@ void AttachGame(FileTable& files, const std::shared_ptr<const ViewGame>& game) {
 // The viewer as the flow has it in the room loop, in `mode` and at `state`.
 void SetUpRooms(Viewer& viewer, DisplayMode mode, const ViewerState& state) {
   OpenGameFiles(viewer);
-  PrepareRoomView(viewer, SetUpRoomMode(viewer, mode));
+  EnterRoomView(viewer, mode);
   viewer.state = state;
 }
 
@@ -139,8 +139,6 @@ void CaptureScreen(const Surface& surface, const fs::path& folder) {
   std::cerr << "captured " << path.string() << "\n";
 }
 
-DisplayMode ModeOf(ToolMode mode) { return mode == ToolMode::Ega ? DisplayMode::Ega16 : DisplayMode::Cga4; }
-
 class View {
  public:
   View(const ViewOptions& options, SdlPlatform& platform, Surface& surface, FolderWatch* watch)
@@ -148,7 +146,7 @@ class View {
         platform_(platform),
         surface_(surface),
         keyboard_(platform, watch),
-        mode_(ModeOf(options.mode)),
+        mode_(options.mode),
         state_{options.room, 0, 0} {}
 
   // Runs until Esc, a close or a stop: 0; or, without --watch, until a failure's screen is left.
@@ -181,12 +179,8 @@ class View {
   void ShowRooms(const std::shared_ptr<const ViewGame>& game) {
     Viewer viewer(surface_, keyboard_, platform_);
     AttachGame(viewer.files, game);
-    AttachStrokeState(surface_, viewer.strokes);
     // The hook points into this viewer; the failure screen after it must not reach it.
-    struct Detach {
-      Surface& surface;
-      ~Detach() { surface.hooks.resetStrokeState = nullptr; }
-    } detach{surface_};
+    const StrokeStateScope strokeHook(surface_, viewer.strokes);
     SetUpRooms(viewer, mode_, state_);
     RunRoomLoop(
         viewer,
@@ -212,7 +206,7 @@ class View {
     }
     if (IsKeyText(key, Key::Tab)) {
       mode_ = mode_ == DisplayMode::Ega16 ? DisplayMode::Cga4 : DisplayMode::Ega16;
-      PrepareRoomView(viewer, SetUpRoomMode(viewer, mode_));
+      EnterRoomView(viewer, mode_);
       return RoomLoopStep::Redraw;
     }
     if (IsKeyText(key, Key::F12)) {

@@ -64,13 +64,13 @@ e2e_start_display() {
 # The game directory: the demo game when the build holds all five files, else a small one made here.
 e2e_game_dir() {
   local demo="$BUILD/demo-game" name
-  for name in VORN.ROO vorn.dat VORN.TIT VORN.EGA VORN.CGA; do
+  while read -r name; do
     if ! find "$demo" -maxdepth 1 -iname "$name" 2>/dev/null | grep -q .; then
       python3 "$E2E_DIR/make_game.py" "$WORK/game"
       echo "$WORK/game"
       return
     fi
-  done
+  done <"$BUILD/game-files.txt"
   echo "$demo"
 }
 

@@ -59,5 +59,24 @@ TEST(ViewerArguments, HelpPrintsTheUsageAndAnythingElseIsRefused) {
   }
 }
 
+// The viewer's usage shows every option of vornlens-tool view.
+TEST(ViewerArguments, UsageNamesEveryOptionOfView) {
+  const auto usage = test::RunCommand(std::string(VORN_BINARY_DIR) + "/vornlens --help");
+  const std::size_t synopsis = usage.output.find("vornlens-tool view ");
+  ASSERT_NE(synopsis, std::string::npos) << usage.output;
+  const std::string line = usage.output.substr(synopsis, usage.output.find('\n', synopsis) - synopsis);
+  const auto help = test::RunCommand(std::string(VORN_TOOL) + " view --help");
+  ASSERT_EQ(help.status, 0);
+  int options = 0;
+  for (std::size_t at = help.output.find("  --"); at != std::string::npos; at = help.output.find("  --", at + 1)) {
+    const std::size_t end = help.output.find_first_of(" ,=\n", at + 2);
+    const std::string option = help.output.substr(at + 2, end - at - 2);
+    if (option == "--help") continue;
+    ++options;
+    EXPECT_NE(line.find("[" + option), std::string::npos) << option << " is missing from: " << line;
+  }
+  EXPECT_GE(options, 5) << help.output;
+}
+
 }  // namespace
 }  // namespace vorn

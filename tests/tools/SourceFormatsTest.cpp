@@ -100,11 +100,12 @@ TEST(SourceFormatsTest, RenderedGridsParseBackToTheirPixels) {
   EXPECT_EQ(tileText.substr(0, 17), ".7e5c3a18f6d4b29\n");
   EXPECT_EQ(ParseTileGrid(SplitSourceText("t.txt", tileText), DisplayMode::Ega16), tile);
 
+  // title.txt as a user writes it: no tool writes one (unpack writes title.png).
   TitlePicture picture{};
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i % 4);
-  const std::string titleText = RenderTitleGrid(picture);
-  EXPECT_EQ(titleText.substr(0, 8), ".123.123");
-  EXPECT_EQ(ParseTitleGrid(SplitSourceText("title.txt", titleText)), picture);
+  std::string row;
+  for (int i = 0; i < 80; ++i) row += i % 2 ? "0123" : ".123";  // '.' and '0' are both colour 0
+  EXPECT_EQ(ParseTitleGrid(SplitSourceText("title.txt", Rows(200, row))), picture);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "ImageReading.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
 #include "tools/Commands.h"

@@ -364,7 +364,7 @@ bool SdlPlatform::PresentIfDue() {
   if (changed) {
     ShownPageColours(surface_, colours_);
     KeepShownPage();
-    window_->ShowPicture(colours_, ArgbOf(ModePalette(surface_.mode)), redrawWanted_);
+    window_->ShowPicture(colours_, ArgbOf(ShownPalette(surface_)), redrawWanted_);
     probe_.Presented();
   } else {
     window_->Redraw();

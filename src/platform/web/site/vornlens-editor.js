@@ -14,8 +14,8 @@ import { Zip, ZipPassThrough } from 'fflate';
 
 (function () {
   const page = window.vornlens;
-  // The order of the program's game file table.
-  const FILES = ['VORN.ROO', 'VORN.EGA', 'VORN.CGA', 'VORN.TIT', 'vorn.dat'];
+  // The names of the program's game file table, in its order (filled in by the build).
+  const FILES = VORN_GAME_FILES;
   const ROO = 0;
   const ROOMS = 25;
   const COLUMNS = 16;

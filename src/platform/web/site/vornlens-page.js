@@ -4,9 +4,10 @@
 'use strict';
 
 (function () {
-  // The five data files; a folder's other files are never read. Every file whose name is one of
-  // these in any case is handed over, and the program picks among them by the desktop's rule.
-  const DATA_FILES = ['VORN.ROO', 'vorn.dat', 'VORN.TIT', 'VORN.EGA', 'VORN.CGA'];
+  // The five data files, filled in by the build from the program's table; a folder's other files
+  // are never read. Every file whose name is one of these in any case is handed over, and the
+  // program picks among them by the desktop's rule.
+  const DATA_FILES = [@VORN_GAME_FILES_JS@];
   const GAME_DIR = '/game';
   const DEMO_DIR = '/demo';  // where the program's build embeds the demo game
   // The picture is shown at the 4:3 aspect of the monitors the game was made for.
