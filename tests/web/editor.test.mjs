@@ -393,3 +393,38 @@ test('by touch: a tap paints, a long press picks', async () => {
   assert.equal((await state(page)).undo, 1);
   await page.close();
 });
+
+test('a changed room is marked and put back; Play runs the viewer on the work as it stands', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await openEditor(page);
+  const input = readFiles(lib.DEMO);
+  const changed = (n) => page.$eval(`#edit-overview [data-room="${n}"]`, (e) => e.classList.contains('changed'));
+  const rooms = async () => Buffer.from(await page.evaluate(() => btoa(String.fromCharCode(...window.vornlensEditor.files()[0].bytes))), 'base64');
+  await goToRoom(page, 5);
+  await page.click('[data-code="3"]');
+  await dragCells(page, [1, 1], [4, 1]);
+  assert.equal(await changed(5), true);
+  await page.click('#revert-room');
+  assert.equal(await changed(5), false);
+  assert.ok((await rooms()).equals(input['VORN.ROO']), 'room 5 was not put back');
+  await withKey(page, 'Control', () => page.keyboard.press('z'));
+  assert.equal(await changed(5), true);
+
+  // The viewer on the edited files shows what the viewer shows of them on the desktop.
+  const dir = path.join(scratch, 'played');
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [name, bytes] of Object.entries(input)) fs.writeFileSync(path.join(dir, name), name === 'VORN.ROO' ? await rooms() : bytes);
+  await page.click('#play');
+  await page.waitForFunction(() => window.vornlens.probe.pictures > 0 && !window.vornlensEditor.state().editing);
+  for (const key of ['a', '1', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight']) await page.keyboard.press(key);
+  const expected = lib.replay('a,1,right,right,right,right', dir);
+  let shown = null;
+  for (let attempt = 0; attempt < 50 && !(shown && lib.samePicture(shown, expected)); attempt++) {
+    await sleep(20);
+    shown = await lib.readScreen(page);
+  }
+  assert.ok(lib.samePicture(shown, expected), 'Play: ' + lib.describeDifference(shown, expected));
+  await page.click('#edit');
+  assert.equal((await state(page)).room, 5, 'Edit after Play goes back to the work');
+  await page.close();
+});
