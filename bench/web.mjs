@@ -41,12 +41,12 @@ try {
   console.log(`web_first_picture_ms ${median(firsts).toFixed(1)}`);
 
   const page = await lib.openPage(browser, server.origin + '/');
-  await page.keyboard.press('a');
-  await page.keyboard.press('1');
+  await page.key('a');
+  await page.key('1');
   await sleep(300);
   await page.evaluate(() => { window.vornlens.probe.keyLatenciesMs.length = 0; });
   for (let k = 0; k < PRESSES; k++) {
-    await page.keyboard.press(k < PRESSES / 2 ? 'ArrowRight' : 'ArrowLeft');
+    await page.key(k < PRESSES / 2 ? 'ArrowRight' : 'ArrowLeft');
     await sleep(PRESS_GAP_MS);
   }
   const latencies = await page.evaluate(() => window.vornlens.probe.keyLatenciesMs);

@@ -143,13 +143,19 @@ std::span<const RoomMarkerPlace> MarkersOfRoom(int room) {
   return std::span<const RoomMarkerPlace>(row.markers).first(static_cast<std::size_t>(row.count));
 }
 
+int CellRecord(const ViewerState& state, std::int16_t code) {
+  const CellChoice choice = ChooseCell(state, code);
+  return choice.image == CellImage::Record ? choice.record : -1;
+}
+
 void DrawCell(Viewer& viewer, int x, int y, std::int16_t code) {
   PutCell(viewer, x, y, ChooseCell(viewer.state, code));
 }
 
-void DrawRoom(Viewer& viewer) {
+void DrawRoom(Viewer& viewer) { DrawRoomCodes(viewer, ReadRoom(viewer.files, viewer.state.room)); }
+
+void DrawRoomCodes(Viewer& viewer, const RoomGrid& grid) {
   const ViewerState& state = viewer.state;
-  const RoomGrid grid = ReadRoom(viewer.files, state.room);
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
       const std::int16_t code = grid[static_cast<std::size_t>(r * kGridColumns + c)];

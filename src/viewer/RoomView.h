@@ -88,8 +88,14 @@ RoomGrid ReadRoom(FileTable& files, int room);
 // Grid (exclusive-or), markers (or), caption of room 18, on the drawing page the caller cleared.
 // A tile record that reaches past the loaded sheet fails with 5 when it is put.
 void DrawRoom(Viewer& viewer);
+// DrawRoom with the room's codes given instead of read from the open room file: what DrawRoom draws
+// for a file that holds `grid` as the block of viewer.state.room. Fails as DrawRoom does.
+void DrawRoomCodes(Viewer& viewer, const RoomGrid& grid);
 // One cell as DrawRoom puts it for `code`, with the wall style of viewer.state.room and the
 // state's switches, its top-left pixel at (x, y). Fails as DrawRoom does.
 void DrawCell(Viewer& viewer, int x, int y, std::int16_t code);
+// The tile record a cell of `code` shows in `state` (its room and switches) on a cleared page, the
+// record's picture itself; -1 when it shows an overlay or nothing.
+int CellRecord(const ViewerState& state, std::int16_t code);
 
 }  // namespace vorn
