@@ -9,6 +9,8 @@
 #     over a walk through the rooms;
 #   - `vornlens-tool export --room all`: its peak memory, and its wall time against ImageMagick
 #     encoding the same pictures;
+#   - the lengths of share links on the demo: one room rewritten, every room, the whole demo as a
+#     new room set;
 #   - the web page in headless Chromium: the site's size gzipped, the first picture after
 #     navigation, the keydown-to-canvas time measured inside the page.
 # It ends with one table of figure, value, goal and verdict. A missed goal is a finding, not a
@@ -42,6 +44,7 @@ WALL_RUNS=7
 source "$ROOT/bench/xsession.bash"
 
 WORK=$(mktemp -d /tmp/vornlens-bench.XXXXXX)
+# shellcheck disable=SC2317  # run by the trap below
 cleanup() {
   xs_cleanup
   rm -rf "$WORK"
@@ -139,9 +142,9 @@ measure_startup() {
 
 measure_latency() {
   section "key to redrawn room, $LATENCY_PRESSES arrow presses ${LATENCY_KEY_DELAY_MS} ms apart"
-  local half=$((LATENCY_PRESSES / 2)) keys=() k line
-  for k in $(seq 1 "$half"); do keys+=(Right); done
-  for k in $(seq 1 $((LATENCY_PRESSES - half))); do keys+=(Left); done
+  local half=$((LATENCY_PRESSES / 2)) keys=() line
+  for _ in $(seq 1 "$half"); do keys+=(Right); done
+  for _ in $(seq 1 $((LATENCY_PRESSES - half))); do keys+=(Left); done
   xs_start_viewer "$GAME" "$WORK/latency" "$probe_viewer" || return 1
   sleep 0.3
   xs_keys 100 a
@@ -221,7 +224,7 @@ stop_ms() {
     close) wmctrl -i -c "$XS_WIN" ;;
     *) kill -s "$how" "$XS_VIEWER_PID" ;;
   esac
-  while kill -0 "$XS_VIEWER_PID" 2>/dev/null && [ -z "$(ps -o stat= -p "$XS_VIEWER_PID" | grep Z)" ]; do
+  while kill -0 "$XS_VIEWER_PID" 2>/dev/null && ! ps -o stat= -p "$XS_VIEWER_PID" | grep -q Z; do
     sleep 0.002
   done
   ended=$(date +%s%N)
@@ -251,8 +254,8 @@ peak_kb() { sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$1"; }
 
 measure_viewer_memory() {
   section "viewer peak memory over a walk through the 25 rooms"
-  local keys=() k value
-  for k in $(seq 1 25); do keys+=(Right); done
+  local keys=() value
+  for _ in $(seq 1 25); do keys+=(Right); done
   xs_start_viewer "$GAME" "$WORK/walk" /usr/bin/time -v -o "$WORK/walk.time" "$VIEWER" || return 1
   sleep 0.3
   xs_keys 100 a
@@ -324,6 +327,19 @@ measure_export() {
   record mogrify_wall_ms "$value"
 }
 measure_export || true
+
+# --- share links -------------------------------------------------------------------------------
+measure_share_links() {
+  section "share links on the demo (characters of the whole link)"
+  local name value
+  if ! python3 "$ROOT/bench/share_links.py" "$TOOL" "$GAME" "$WORK/share" >"$WORK/share.txt" 2>"$WORK/share.err"; then
+    cat "$WORK/share.err" >&2
+    problem "the share links were not measured"
+    return 1
+  fi
+  while read -r name value; do record "$name" "$value"; done <"$WORK/share.txt"
+}
+measure_share_links || true
 
 # --- the web page ------------------------------------------------------------------------------
 measure_web() {

@@ -53,12 +53,12 @@ try {
   console.log(`web_first_picture_ms ${median(firsts).toFixed(1)}`);
 
   const page = await lib.openPage(browser, server.origin + '/');
-  await page.keyboard.press('a');
-  await page.keyboard.press('1');
+  await page.key('a');
+  await page.key('1');
   await sleep(300);
   await page.evaluate(() => { window.vornlens.probe.keyLatenciesMs.length = 0; });
   for (let k = 0; k < PRESSES; k++) {
-    await page.keyboard.press(k < PRESSES / 2 ? 'ArrowRight' : 'ArrowLeft');
+    await page.key(k < PRESSES / 2 ? 'ArrowRight' : 'ArrowLeft');
     await sleep(PRESS_GAP_MS);
   }
   const latencies = await page.evaluate(() => window.vornlens.probe.keyLatenciesMs);
@@ -67,7 +67,11 @@ try {
   console.log(`web_key_p99_ms ${percentile(latencies, 0.99).toFixed(2)}`);
   await page.close();
 
-  const editor = await lib.openPage(browser, server.origin + '/', { width: 1280, height: 900 });
+  // The editor's figures drive Chromium's own page (pointer positions).
+  const editor = await browser.puppeteer.newPage();
+  await editor.setViewport({ width: 1280, height: 900 });
+  await editor.goto(server.origin + '/');
+  await editor.waitForFunction(() => window.vornlens && window.vornlens.probe.pictures > 0);
   await editor.click('#edit');
   await editor.waitForFunction(() => window.vornlensEditor.state().editing);
   const box = await editor.$eval('#edit-room', (e) => { const b = e.getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width, h: b.height }; });

@@ -110,3 +110,24 @@ put("FuzzPackSources", "unchanged", bytes([0, 0, 1, 0, 0, 0, 0]))
 put("FuzzPackSources", "kept", bytes([0, 0, 0]) + struct.pack("<H", 40) + b"VORN.ROO header fd 2000 0000 2734\n")
 put("FuzzPackSources", "long-glyph", bytes([0, 8, 1]) + struct.pack("<H", 3) + bytes([0, 200]) + b"r" * 200)
 put("FuzzPackSources", "bom-room", bytes([0, 9, 1, 0, 0, 0, 3]) + b"\xef\xbb\xbf")
+
+# Share links: a first byte 1 and payload bytes (the harness puts its base's digest in), or 0 and a
+# link's text. Rooms as cells (steps, low bytes, high bytes) and whole (low bytes, high bytes).
+import base64
+import zlib
+
+digest = bytes(16)
+share_payloads = {
+    "one-cell": bytes([1]) + digest + bytes([1, 4, 1, 7, 3, 0, 0, 0]),
+    "cells": bytes([1]) + digest + bytes([1, 25, 3, 0, 5, 186, 1, 2, 0xFE, 0, 0, 0xFF, 0, 0]),
+    "whole-room": bytes([1]) + digest + bytes([2, 1, 0]) + bytes(range(192)) + bytes(192) + bytes([9, 1])
+    + bytes(384) + bytes([0, 0]),
+    "records": bytes([1]) + digest + bytes([0, 1, 67]) + bytes(range(138)) + bytes([1, 16]) + bytes(138),
+    "empty": bytes([1]) + digest + bytes([0, 0, 0]),
+}
+for name, payload in share_payloads.items():
+    put("FuzzShareLink", "payload-" + name, bytes([1]) + payload)
+    deflater = zlib.compressobj(9, zlib.DEFLATED, -15)
+    data = deflater.compress(payload) + deflater.flush()
+    link = b"https://example.org/index.html#v1." + base64.urlsafe_b64encode(data).rstrip(b"=")
+    put("FuzzShareLink", "link-" + name, bytes([0]) + link)

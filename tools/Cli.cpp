@@ -20,6 +20,7 @@
 #include "tools/Commands.h"
 #include "tools/FileAccess.h"
 #include "tools/ImageFile.h"
+#include "tools/ShareLinks.h"
 
 namespace vorn {
 namespace {
@@ -66,26 +67,22 @@ CLI::Validator WholeNumber(int lo, int hi, const std::vector<std::string>& words
       description);
 }
 
-// CLI11's messages quote the arguments they name, which may be of any length.
-std::string OneShortLine(std::string_view message) {
-  constexpr std::size_t kLongest = 200;
-  std::string line;
-  for (const char c : message.substr(0, kLongest)) line += (c == '\n' || c == '\r') ? ' ' : c;
-  if (message.size() > kLongest) line += "...";
-  return line;
-}
+// CLI11's messages quote the arguments they name, which may be of any length and hold anything.
+std::string OneShortLine(std::string_view message) { return PrintableText(message, 200); }
 
 struct Subcommand {
   std::string_view name;
   std::string_view description;
 };
-constexpr std::array<Subcommand, 6> kSubcommandTable{{
+constexpr std::array<Subcommand, 8> kSubcommandTable{{
     {"replay", "Run the viewer headless on scripted keys and write the shown page"},
     {"draw", "Run stroke strings and texts and write the drawing page"},
     {"export", "Write room pictures as image files"},
     {"pack", "Build the five game files from a source folder"},
     {"unpack", "Turn a game directory back into editable sources"},
     {"view", "Show a game folder, or a source folder packed in memory, in the viewer's window, on a room"},
+    {"link", "Print the share link of the changes from a base game to an edited one (rooms and tile records)"},
+    {"apply", "Write the edited game a share link makes of its base game, in one commit"},
 }};
 
 // "replay, draw, ... and view"
@@ -180,6 +177,26 @@ ImageFormat FormatOf(const Words& words) {
   return *format;
 }
 
+// The format of a picture written to `out`: --format when given, else the one the name's extension
+// (in any case of letters) names, else PNG. A name whose extension names another format than the
+// one --format gives is refused: "problem" says why.
+void TakeFormatFromName(CLI::App* command, Words& words, const std::filesystem::path& out, std::string& problem) {
+  if (!command->parsed() || out == kStandardStream) return;
+  std::string extension = out.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const ImageFormatEntry* named = nullptr;
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    if (entry.extension == extension) named = &entry;
+  }
+  if (named == nullptr) return;
+  if (command->count("--format") == 0) {
+    words.format = std::string(named->name);
+  } else if (words.format != named->name) {
+    problem = "--out " + TextWindow(out.string(), 0) + " names a " + std::string(named->name) + " file, but --format " +
+              words.format + " was asked for";
+  }
+}
+
 DisplayMode ModeOf(const Words& words, DisplayMode fallback) {
   if (words.mode.empty()) return fallback;
   return words.mode == "ega" ? DisplayMode::Ega16 : DisplayMode::Cga4;
@@ -207,7 +224,7 @@ int RunCommands(int argc, char** argv) {
   DrawOptions draw;
   CLI::App* drawCommand = AddSubcommand(app, "draw");
   Words drawWords;
-  AddMode(drawCommand, drawWords, "cga (4 colours, palette 0; default) or ega (16 colours)");
+  AddMode(drawCommand, drawWords, "ega (16 colours; default) or cga (4 colours, palette 0)");
   drawCommand->add_option("--game", draw.game, "Game directory whose vorn.dat gives the letter glyphs")
       ->check(CLI::ExistingDirectory);
   AddFormat(drawCommand, drawWords);
@@ -229,7 +246,8 @@ int RunCommands(int argc, char** argv) {
       ->add_option("--scale", exportOptions.scale,
                    "Pixel size 1 ... " + std::to_string(kLargestSquareScale) +
                        "; with --aspect 4:3 the width 5, 10, ... " + std::to_string(kLargestTallScale))
-      ->check(WholeNumber(1, kLargestTallScale));
+      ->check(WholeNumber(1, kLargestTallScale))
+      ->option_text("N");
   std::string exportAspect = "1:1";
   exportCommand
       ->add_option("--aspect", exportAspect,
@@ -275,6 +293,31 @@ int RunCommands(int argc, char** argv) {
       ->required()
       ->check(CLI::ExistingDirectory);
 
+  LinkOptions link;
+  CLI::App* linkCommand = AddSubcommand(app, "link");
+  linkCommand->add_option("BASE_DIR", link.base, "The game the changes were made on")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  linkCommand->add_option("EDITED_DIR", link.edited, "The edited game")->required()->check(CLI::ExistingDirectory);
+  linkCommand->add_option("--page", link.page,
+                          "Address of the page the link opens (default: " + DefaultSharePage() + ")");
+  linkCommand->add_option("--room", link.room, "Share room " + RoomRange() + " alone")
+      ->check(WholeNumber(1, kRoomCount));
+
+  ApplyOptions apply;
+  CLI::App* applyCommand = AddSubcommand(app, "apply");
+  applyCommand->add_option("LINK", apply.link, "The link, its part from #, or - to read it from standard input")
+      ->required();
+  applyCommand->add_option("BASE_DIR", apply.base, "The game the link was made from")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  applyCommand->add_option("OUT_DIR", apply.out, "Folder for the five files of the edited game")->required();
+
+  // Nothing asked: what can be asked, as a usage error.
+  if (argc <= 1) {
+    std::cerr << app.help();
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -285,6 +328,14 @@ int RunCommands(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     FailUsage("", OneShortLine(e.what()));
+  }
+  // A picture's format follows the name it is written under, unless told.
+  {
+    std::string problem;
+    TakeFormatFromName(replayCommand, replayWords, replay.out, problem);
+    TakeFormatFromName(drawCommand, drawWords, draw.out, problem);
+    if (exportRoom != "all") TakeFormatFromName(exportCommand, exportWords, exportOptions.out, problem);
+    if (!problem.empty()) FailUsage("", problem);
   }
   exportOptions.tallPixels = exportAspect == "4:3";
   // 4:3 in whole pixels: 5 columns to 6 rows, so the scale is a multiple of 5.
@@ -305,6 +356,8 @@ int RunCommands(int argc, char** argv) {
   if (exportCommand->parsed()) return RunExport(exportOptions);
   if (packCommand->parsed()) return RunPack(pack);
   if (unpackCommand->parsed()) return RunUnpack(unpack);
+  if (linkCommand->parsed()) return RunLink(link);
+  if (applyCommand->parsed()) return RunApply(apply);
   if (viewCommand->parsed()) RunView(view);
   FailUsage("", "no subcommand");
 }

@@ -37,7 +37,7 @@ struct ReplayOptions {
 int RunReplay(const ReplayOptions& options);
 
 struct DrawOptions {
-  DisplayMode mode = DisplayMode::Cga4;
+  DisplayMode mode = DisplayMode::Ega16;
   std::filesystem::path game;  // empty: letters have no glyph
   ImageFormat format = ImageFormat::Png;
   std::filesystem::path out;
@@ -92,5 +92,22 @@ struct UnpackOptions {
   bool tilesAsPng = false;        // tiles/*/record-NN.png instead of hex-digit text
 };
 int RunUnpack(const UnpackOptions& options);
+
+// link: the share link of the changes from a base game to an edited one, printed on standard output.
+struct LinkOptions {
+  std::filesystem::path base;
+  std::filesystem::path edited;
+  std::string page;  // empty: the build's web address
+  int room = 0;      // 1 ... 25: that room's changes alone
+};
+int RunLink(const LinkOptions& options);
+
+// apply: the edited game a link makes of a base game, written into OUT_DIR in one commit.
+struct ApplyOptions {
+  std::string link;  // "-": read from standard input
+  std::filesystem::path base;
+  std::filesystem::path out;
+};
+int RunApply(const ApplyOptions& options);
 
 }  // namespace vorn

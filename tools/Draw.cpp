@@ -18,6 +18,7 @@
 #include "text/Font.h"
 #include "text/Strokes.h"
 #include "tools/Commands.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "viewer/Flow.h"
 
@@ -108,6 +109,7 @@ int RunDraw(const DrawOptions& options) {
     SetUpDrawingMode(surface, options.mode);
     if (!options.game.empty()) {
       files.directory = options.game;
+      if (IsSourceFolder(options.game)) AttachGameFolder(files, ReadGameFolder(options.game));
       OpenTextFile(files, GameFileName(GameFileKind::Glyphs), kGlyphFileNumber);
       ReadGlyphFile(files, kGlyphFileNumber, glyphs);
       glyphs.hasLetters = true;

@@ -18,6 +18,7 @@
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "tools/Lettering.h"
 #include "viewer/Flow.h"
@@ -39,7 +40,11 @@ class ExportSession {
  public:
   explicit ExportSession(const ExportOptions& options)
       : platform_(surface_, {}), viewer_(surface_, platform_, platform_, options.game) {
+    // The files are opened and the sheet read as one game: a pack into the folder is waited for.
+    // Open, the files stay those of that game whatever is renamed over them.
+    const FolderLock reading(options.game, FolderLock::Kind::Shared);
     AttachStrokeState(surface_, viewer_.strokes);
+    if (IsSourceFolder(options.game)) AttachGameFolder(viewer_.files, ReadGameFolder(options.game));
     OpenGameFiles(viewer_);
     EnterRoomView(viewer_, options.mode);
     viewer_.state.showHiddenWalls = options.showHiddenWalls ? 1 : 0;

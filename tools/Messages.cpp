@@ -10,10 +10,12 @@ void FailUsage(std::string_view subcommand, const std::string& why) {
 }
 
 void ReportFailure(const Failure& failure) {
+  // The message holds outside text (file names, attribute values) that may hold anything.
+  const std::string shown = PrintableText(failure.what(), kLongestMessage);
   if (failure.code() == kUsageError) {
-    std::cerr << "vornlens-tool: " << failure.what() << "\n";
+    std::cerr << "vornlens-tool: " << shown << "\n";
   } else {
-    std::cerr << "failure " << failure.code() << ": " << failure.what() << "\n";
+    std::cerr << "failure " << failure.code() << ": " << shown << "\n";
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/Terminal.h"
 #include "tools/Commands.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "viewer/Flow.h"
 
@@ -36,9 +37,14 @@ int RunReplay(const ReplayOptions& options) {
     terminal.muted = true;
   };
 
+  // A source folder is packed first: a source that does not pack is the tool's failure.
+  FileTable files;
+  if (IsSourceFolder(options.game)) AttachGameFolder(files, ReadGameFolder(options.game));
   // The failure screen shows only the code; the line on standard error says what and where.
-  int status =
-      RunViewer(surface, platform, platform, options.game, {}, [](const Failure& failure) { ReportFailure(failure); });
+  FlowHooks hooks;
+  hooks.failed = [](const Failure& failure) { ReportFailure(failure); };
+  hooks.openData = files.openData;
+  int status = RunViewer(surface, platform, platform, options.game, hooks);
   surface.hooks = {};
   // The run ended when the script did; what the flow does on its way out does not change that.
   if (shown) {

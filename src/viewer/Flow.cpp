@@ -126,6 +126,7 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
               const FlowHooks& hooks) {
   Viewer viewer(surface, keyboard, clock, gameDirectory);
   viewer.files.interruptCheck = surface.hooks.interruptCheck;
+  viewer.files.openData = hooks.openData;
   // The stroke-state hook points into this run's Viewer; it must not outlive it.
   const StrokeStateScope strokeHook(surface, viewer.strokes);
   const auto enter = [&hooks](FlowScreen screen) {

@@ -34,6 +34,8 @@ struct FlowHooks {
   std::function<void(FlowScreen)> screenEntered;
   // The failure that ends the run, with its code and cause, before the failure screen is shown.
   FailureHook failed;
+  // A game held in memory: the run's FileTable::openData (Files.h).
+  std::function<int(std::string_view name)> openData;
 };
 
 // Runs the viewer on the data files of `gameDirectory` and returns the exit status: 0 after the
@@ -46,7 +48,7 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
 inline int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory,
                      const RoomShownHook& roomShown = {}, const FailureHook& failed = {}) {
   return RunViewer(surface, keyboard, clock, gameDirectory,
-                   FlowHooks{.roomShown = roomShown, .screenEntered = {}, .failed = failed});
+                   FlowHooks{.roomShown = roomShown, .screenEntered = {}, .failed = failed, .openData = {}});
 }
 
 // The lines of the exit screen, and of the failure screen for a code: what the screens print, for a

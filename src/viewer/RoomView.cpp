@@ -143,6 +143,11 @@ std::span<const RoomMarkerPlace> MarkersOfRoom(int room) {
   return std::span<const RoomMarkerPlace>(row.markers).first(static_cast<std::size_t>(row.count));
 }
 
+int CellRecord(const ViewerState& state, std::int16_t code) {
+  const CellChoice choice = ChooseCell(state, code);
+  return choice.image == CellImage::Record ? choice.record : -1;
+}
+
 void DrawCell(Viewer& viewer, int x, int y, std::int16_t code) {
   PutCell(viewer, x, y, ChooseCell(viewer.state, code));
 }

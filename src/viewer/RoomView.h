@@ -94,5 +94,8 @@ void DrawRoomCodes(Viewer& viewer, const RoomGrid& grid);
 // One cell as DrawRoom puts it for `code`, with the wall style of viewer.state.room and the
 // state's switches, its top-left pixel at (x, y). Fails as DrawRoom does.
 void DrawCell(Viewer& viewer, int x, int y, std::int16_t code);
+// The tile record a cell of `code` shows in `state` (its room and switches) on a cleared page, the
+// record's picture itself; -1 when it shows an overlay or nothing.
+int CellRecord(const ViewerState& state, std::int16_t code);
 
 }  // namespace vorn

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/sdl/NoticeStrip.h"
 #include "platform/sdl/WindowTitle.h"
 #include "support/TestSupport.h"
 
@@ -26,6 +28,10 @@ TEST(WindowTitle, SaysWhereTheUserIs) {
        "Vornlens \u2014 failure 54: VORN.EGA: shorter than its header says"},
       {FailureTitle(5, "two\nlines\tand a tab"), "Vornlens \u2014 failure 5: two lines and a tab"},
       {FailureTitle(68, ""), "Vornlens \u2014 failure 68"},
+      // The failure first, where a window list cannot cut it off.
+      {TitleWithFailure(RoomTitle({3, 0, 0}, DisplayMode::Ega16), 5, "rooms/room-03.txt:4:7: no room row"),
+       "Vornlens \u2014 failure 5: rooms/room-03.txt:4:7: no room row \u2014 last good picture: room 3 \u2014 "
+       "16 colours \u2014 hidden walls hidden, walk-through walls shown"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.title, c.expected);
 }
@@ -35,6 +41,34 @@ TEST(WindowTitle, ALongCauseIsCutOnACharacterBoundary) {
   const std::string cause = std::string(kLongestTitleCause - 1, 'x') + "\u00e9\u00e9 and more";
   const std::string title = FailureTitle(57, cause);
   EXPECT_EQ(title, "Vornlens \u2014 failure 57: " + std::string(kLongestTitleCause - 1, 'x') + "\u2026");
+}
+
+TEST(NoticeStrip, WrapsAtBlanksAndCutsAfterThreeLines) {
+  struct Case {
+    std::string text;
+    int columns;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"failure 54: VORN.EGA: short", 80, {"failure 54: VORN.EGA: short"}},
+      {"aaa bbb ccc", 7, {"aaa bbb", "ccc"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"one two three four five six", 5, {"one", "two", "th..."}},
+      // What the code page has no shape for becomes something it has.
+      {"a \u2014 b\u2026 \u00d7\U0001F600\tc", 80, {"a - b... x? c"}},
+      {"", 10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WrapNotice(c.text, c.columns), c.lines);
+  }
+}
+
+TEST(NoticeStrip, TheStripIsThreeLinesAtTheLargestFittingScale) {
+  EXPECT_EQ(NoticeStripHeight(960, 720), 64);
+  EXPECT_EQ(NoticeStripHeight(1280, 1024), 128);
+  EXPECT_EQ(NoticeStripHeight(320, 240), 64);
+  EXPECT_EQ(NoticeStripHeight(5120, 2880), 256);
 }
 
 TEST(ViewerArguments, HelpPrintsTheUsageAndAnythingElseIsRefused) {

@@ -1,0 +1,285 @@
+// Share links in the page against vornlens-tool: a link the tool makes opens in the page, and one the
+// page makes (its Share button, or the editor's entry point) applies with the tool, both giving the
+// edited game byte for byte; on the demo and on a generated game as the base. A folder that is not
+// the link's base is refused, and every broken link is refused with its sentence, nothing started.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+import * as lib from './lib.mjs';
+
+const MAKE_GAME = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'e2e', 'make_game.py');
+const GAME_FILES = ['VORN.ROO', 'VORN.EGA', 'VORN.CGA', 'VORN.TIT', 'vorn.dat'];
+
+const session = lib.sessionForTests();
+let scratch;
+let generated;
+before(() => {
+  scratch = lib.scratchDirectory('links');
+  generated = path.join(scratch, 'generated');
+  execFileSync('python3', [MAKE_GAME, generated]);
+});
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+
+const readGame = (dir) => GAME_FILES.map((name) => fs.readFileSync(path.join(dir, name)));
+function writeGame(dir, files) {
+  fs.mkdirSync(dir, { recursive: true });
+  files.forEach((bytes, kind) => fs.writeFileSync(path.join(dir, GAME_FILES[kind]), bytes));
+  return dir;
+}
+function setCode(files, room, cell, code) { files[0].writeInt16LE(code, 7 + 386 * room + 2 + 2 * cell); }
+
+// The edits of the round trips, on a copy of a base's files; tiles change records the base holds.
+const EDITS = {
+  'one room': (g) => { setCode(g, 6, 0, 2); setCode(g, 6, 191, -3); },
+  // Codes 0 ... 15 from a fixed pseudo-random sequence: a link past 2,000 characters.
+  'all 25 rooms': (g) => {
+    let seed = 12345;
+    for (let room = 1; room <= 25; room++) {
+      for (let cell = 0; cell < 192; cell++) {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        setCode(g, room, cell, seed >> 27);
+      }
+    }
+  },
+  'tiles of both modes': (g) => { g[1][7 + 138 * 3 + 9] ^= 0xff; g[2][7 + 138 * 16 + 60] ^= 0x55; },
+};
+function edited(baseDir, edit) {
+  const files = readGame(baseDir).map((b) => Buffer.from(b));
+  EDITS[edit](files);
+  return files;
+}
+
+const tool = (...args) => spawnSync(lib.TOOL, args, { encoding: 'utf8' });
+
+async function openLink(link) {
+  const page = await session.browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  await page.goto('about:blank');
+  await page.goto(link);
+  await page.waitForFunction(() => window.vornlensShare &&
+    (window.vornlensShare.state.opened || window.vornlensShare.state.refused || window.vornlensShare.state.waitingForBase),
+  { timeout: 20000 });
+  return page;
+}
+
+// The files of the game the page runs, as the program's file system got them.
+async function shownGame(page) {
+  const files = await page.evaluate(() => {
+    const game = window.vornlens.game();
+    const text = (bytes) => { let s = ''; for (const b of bytes) s += String.fromCharCode(b); return btoa(s); };
+    return game && game.files ? game.files.map((f) => ({ name: f.name, data: text(f.bytes) })) : null;
+  });
+  assert.ok(files, 'the page runs a game of files');
+  return GAME_FILES.map((name) => Buffer.from(files.find((f) => f.name === name).data, 'base64'));
+}
+
+function assertSameGame(actual, expected, what) {
+  GAME_FILES.forEach((name, kind) => assert.ok(actual[kind].equals(expected[kind]), `${what}: ${name} differs`));
+}
+
+const status = (page) => page.$eval('#status', (e) => e.textContent);
+
+test('a link made by the tool opens in the page as the edited game, on the demo at once', async () => {
+  for (const edit of Object.keys(EDITS)) {
+    const files = edited(lib.DEMO, edit);
+    const dir = writeGame(path.join(scratch, 'demo-' + edit.replace(/ /g, '-')), files);
+    const made = tool('link', '--page', session.server.origin + '/index.html', lib.DEMO, dir);
+    assert.equal(made.status, 0, made.stderr);
+    const page = await openLink(made.stdout.trim());
+    assert.equal(await page.evaluate(() => window.vornlensShare.state.opened), 1, edit + ': ' + await status(page));
+    assertSameGame(await shownGame(page), files, edit);
+    await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
+    assert.match(await status(page), /link, on the demo game/);
+    if (edit === 'one room') {
+      // The viewer shows the edited room: room 6 in 16 colours is the tool's picture of it.
+      for (const key of ['a', '1', 'ArrowLeft']) await page.keyboard.press(key);
+      for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
+      const expected = lib.replay('a,1,left,right,right,right,right,right', dir);
+      let shown;
+      for (let attempt = 0; attempt < 100; attempt++) {
+        shown = await lib.readScreen(page);
+        if (lib.samePicture(shown, expected)) break;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      assert.ok(lib.samePicture(shown, expected), lib.describeDifference(shown, expected));
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+test('a link made in the page applies with the tool, byte for byte, on the demo and on a generated game', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  for (const base of [lib.DEMO, generated]) {
+    for (const edit of Object.keys(EDITS)) {
+      const files = edited(base, edit);
+      const link = await page.evaluate(async (baseFiles, editedFiles) => {
+        const bytes = (data) => Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+        const made = await window.vornlensShare.makeLink(baseFiles.map(bytes), editedFiles.map(bytes), 0);
+        return made.link;
+      }, readGame(base).map((b) => b.toString('base64')), files.map((b) => b.toString('base64')));
+      assert.ok(link.startsWith(session.server.origin + '/#v1.'), link.slice(0, 60));
+      const out = path.join(scratch, 'applied');
+      const applied = tool('apply', link, base, out);
+      assert.equal(applied.status, 0, applied.stderr);
+      assertSameGame(readGame(out), files, `${edit} on ${path.basename(base)}`);
+      fs.rmSync(out, { recursive: true });
+    }
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the Share button: a link of the game shown, its length, the snapshot note, one room offered past 2,000', async () => {
+  const files = edited(lib.DEMO, 'all 25 rooms');
+  const dir = writeGame(path.join(scratch, 'share-button'), files);
+  const page = await openLink(tool('link', '--page', session.server.origin + '/index.html', lib.DEMO, dir).stdout.trim());
+  await page.click('#share');
+  await page.waitForFunction(() => document.getElementById('share-link').value.includes('#v1.'));
+  const link = await page.$eval('#share-link', (e) => e.value);
+  const note = await page.$eval('#share-note', (e) => e.textContent);
+  assert.match(note, new RegExp(`The link is ${link.length.toLocaleString('en')} characters long`));
+  assert.match(note, /snapshot/);
+  assert.ok(link.length > 2000, `all 25 rooms rewritten: ${link.length} characters`);
+  assert.match(note, /2,000 characters/);
+  let applied = tool('apply', link, lib.DEMO, path.join(scratch, 'from-button'));
+  assert.equal(applied.status, 0, applied.stderr);
+  assertSameGame(readGame(path.join(scratch, 'from-button')), files, 'the Share button\u2019s link');
+  // One room alone: the base with that room's cells, nothing else.
+  assert.equal(await page.$eval('#share-room-offer', (e) => e.hidden), false);
+  await page.select('#share-room', '7');
+  await page.click('#share-room-only');
+  await page.waitForFunction((before) => document.getElementById('share-link').value !== before, {}, link);
+  const oneRoom = await page.$eval('#share-link', (e) => e.value);
+  assert.ok(oneRoom.length < 400, `one room: ${oneRoom.length} characters`);
+  applied = tool('apply', oneRoom, lib.DEMO, path.join(scratch, 'one-room'));
+  assert.equal(applied.status, 0, applied.stderr);
+  const expected = readGame(lib.DEMO).map((b) => Buffer.from(b));
+  files[0].copy(expected[0], 7 + 386 * 7, 7 + 386 * 7, 7 + 386 * 8);
+  assertSameGame(readGame(path.join(scratch, 'one-room')), expected, 'room 7 alone');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Share on a folder: on the demo when the folder is the demo with other rooms, else on the folder as opened', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  const files = edited(lib.DEMO, 'one room');
+  const demoLike = writeGame(path.join(scratch, 'Demo Like'), files);
+  const shareOf = async (dir) => {
+    const before = await page.$eval('#share-link', (e) => e.value);
+    await (await page.$('#folder')).uploadFile(dir);
+    await page.waitForFunction((name) => window.vornlens.probe.game === name, {}, path.basename(dir));
+    await page.click('#share');
+    await page.waitForFunction((b) => document.getElementById('share-note').textContent !== '' &&
+                               document.getElementById('share-link').value !== b, {}, before);
+    return { link: await page.$eval('#share-link', (e) => e.value), note: await page.$eval('#share-note', (e) => e.textContent) };
+  };
+  const demoBased = await shareOf(demoLike);
+  assert.match(demoBased.note, /It carries 1 room, made on the demo game/);
+  const applied = tool('apply', demoBased.link, lib.DEMO, path.join(scratch, 'demo-like-applied'));
+  assert.equal(applied.status, 0, applied.stderr);
+  assertSameGame(readGame(path.join(scratch, 'demo-like-applied')), files, 'a folder shared on the demo');
+  const own = await shareOf(generated);
+  assert.match(own.note, /It carries no changes: the game shown is the game folder as opened/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('on another base the page asks for its folder, refuses a wrong one and applies the right one', async () => {
+  const files = edited(generated, 'tiles of both modes');
+  EDITS['one room'](files);
+  const dir = writeGame(path.join(scratch, 'generated-edited'), files);
+  const made = tool('link', '--page', session.server.origin + '/index.html', generated, dir);
+  assert.equal(made.status, 0, made.stderr);
+  const page = await openLink(made.stdout.trim());
+  assert.equal(await page.evaluate(() => window.vornlensShare.state.waitingForBase), true);
+  assert.match(await status(page), /another game than the bundled demo/);
+  assert.equal(await page.evaluate(() => window.vornlens.probe.pictures), 0, 'nothing runs before the base is there');
+  // The demo's folder is not the base: refused, saying so, and the link waits on.
+  await (await page.$('#folder')).uploadFile(lib.DEMO);
+  await page.waitForFunction(() => window.vornlensShare.state.refused !== '');
+  assert.match(await status(page), /is not the game the link was made on/);
+  assert.match(await status(page), /Nothing was applied/);
+  assert.equal(await page.evaluate(() => window.vornlens.probe.pictures), 0);
+  // The right folder, its names in another case.
+  const mixed = path.join(scratch, 'Generated Base');
+  fs.mkdirSync(mixed);
+  for (const name of GAME_FILES) fs.copyFileSync(path.join(generated, name), path.join(mixed, name.toLowerCase()));
+  await (await page.$('#folder')).uploadFile(mixed);
+  await page.waitForFunction(() => window.vornlensShare.state.opened === 1);
+  assertSameGame(await shownGame(page), files, 'the link on the generated game');
+  assert.match(await status(page), /Generated Base/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// ---- Broken links ------------------------------------------------------------------------------
+
+// The digest as docs/share-links.md gives it, worked out here on its own.
+function digestOf(files) {
+  const hash = crypto.createHash('sha256');
+  for (const bytes of files) {
+    const length = Buffer.alloc(8);
+    length.writeBigUInt64LE(BigInt(bytes.length));
+    hash.update(length);
+    hash.update(bytes);
+  }
+  return hash.digest().subarray(0, 16);
+}
+const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
+const linkOf = (payload) => '#v1.' + base64url(zlib.deflateRawSync(Buffer.from(payload)));
+
+test('broken links are refused with their sentence, by the page and by the tool alike, and nothing is applied', async () => {
+  const demo = readGame(lib.DEMO);
+  const payload = (...changes) => [1, ...digestOf(demo), ...changes];
+  const good = tool('link', '--page', 'p', lib.DEMO, writeGame(path.join(scratch, 'broken-base'), edited(lib.DEMO, 'one room')))
+    .stdout.trim().slice(1);  // '#v1....'
+  assert.equal(good.slice(0, 4), '#v1.');
+  const data = Buffer.from(good.slice(4), 'base64url');
+  const cases = [
+    ['cut short', good.slice(0, good.length - 8), /cut short/],
+    ['cut inside a character group', good.slice(0, 4 + 4 * Math.floor((good.length - 6) / 4) + 1), /ends inside a character group/],
+    ['a bad character', good.slice(0, 20) + '*' + good.slice(21), /is none of a link's letters/],
+    ['an unknown version', '#v2.' + good.slice(4), /it is of version 2; this Vornlens opens version 1 links/],
+    ['no version', '#vx', /it is no Vornlens share link/],
+    ['damaged deflate', '#v1.' + base64url(Buffer.concat([Buffer.from([0xff]), data.subarray(1)])), /its compressed data is damaged/],
+    ['bytes after the deflate stream', '#v1.' + base64url(Buffer.concat([data, Buffer.from([0])])), /bytes follow the end of its compressed data/],
+    ['a deflate bomb', linkOf(Buffer.alloc(4 << 20)), /unpacks to more than 28574 bytes/],
+    ['cells past the end', linkOf(payload(1, 4, 20, 0, 1, 0)), /inside the cells of room 4/],
+    ['a record past the end', linkOf(payload(0, 1, 3, 9, 9)), /inside record 3 of the 16-colour tiles/],
+    ['room 26', linkOf(payload(1, 26, 1, 0, 1, 0, 0, 0)), /room 26 does not exist/],
+    ['cell 200', linkOf(payload(1, 4, 1, 200, 1, 0, 0, 0)), /cell 200 of room 4 does not exist/],
+    ['record 68', linkOf(payload(0, 0, 1, 68)), /record 68 of the 4-colour tiles does not exist/],
+    ['payload version 9', linkOf([9]), /its changes are of version 9/],
+    ['a link far too long', '#v1.' + 'A'.repeat(120000), /a link holds at most 54614/],
+  ];
+  const out = writeGame(path.join(scratch, 'untouched'), demo);
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  for (const [what, link, sentence] of cases) {
+    await page.evaluate(() => {
+      window.vornlensShare.state.refused = '';
+      window.vornlens.probe.game = 'before';
+    });
+    await page.evaluate((l) => { window.location.hash = l.slice(1); }, link);
+    await page.waitForFunction(() => window.vornlensShare.state.refused !== '', { timeout: 10000 })
+      .catch(() => assert.fail(`${what}: not refused: ${link.slice(0, 60)}`));
+    const text = await status(page);
+    assert.match(text, /^This link cannot be opened: /, what);
+    assert.match(text, sentence, `${what} in the page: ${text}`);
+    assert.equal(await page.evaluate(() => window.vornlens.probe.game), 'before', `${what}: a game was started`);
+    assert.equal(await page.evaluate(() => window.vornlensShare.state.opened), 0, what);
+    const applied = tool('apply', link, lib.DEMO, out);
+    assert.equal(applied.status, 5, `${what} with the tool: ${applied.stdout}`);
+    assert.match(applied.stderr, /^failure 5: link: /, what);
+    assert.match(applied.stderr, sentence, `${what} with the tool: ${applied.stderr}`);
+    assertSameGame(readGame(out), demo, `${what}: OUT_DIR`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
