@@ -84,8 +84,10 @@ import { Zip, ZipPassThrough } from 'fflate';
 
   const editButton = button('edit', 'Edit', 'Edit the rooms and tiles of this game', () => enterEdit().catch(failed));
   const playButton = button('play', 'Play', 'Run the viewer on the work as it stands', () => play());
-  playButton.hidden = true;
-  $('controls').prepend(editButton, playButton);
+  // Edit sits with the viewer's keys, Play in the editor's toolbar: the bar's line of controls is
+  // full, and a wrapped bar would move the picture whenever the status line changes.
+  editButton.classList.add('edit-entry');
+  $('touch').append(editButton);
 
   const roomCanvas = element('canvas', { id: 'edit-room', width: 256, height: 192, tabindex: '0',
                                          'aria-label': 'Room grid: the arrows step the rooms, Shift+arrows move the cell cursor, Space paints' });
@@ -139,6 +141,7 @@ import { Zip, ZipPassThrough } from 'fflate';
 
   const editor = element('section', { id: 'editor', 'aria-label': 'Room editor', hidden: '' }, [
     element('div', { id: 'edit-toolbar', role: 'toolbar', 'aria-label': 'Editor' }, [
+      element('span', { class: 'edit-group' }, [playButton]),
       element('span', { class: 'edit-group' }, toolButtons),
       element('span', { class: 'edit-group' }, [undoButton, redoButton, copyButton, cutButton, pasteButton]),
       element('span', { class: 'edit-group' }, [
@@ -403,7 +406,8 @@ import { Zip, ZipPassThrough } from 'fflate';
     } else {
       for (const n of rooms) {
         if (n === room) repaintRoom();
-        else { drawRoom(overviewCanvases[n - 1].canvas, mode, n); markChanged(n); }
+        else drawRoom(overviewCanvases[n - 1].canvas, mode, n);
+        markChanged(n);
       }
       const before = extraCodes.join(' ');
       if (collectCodes().join(' ') !== before) repaintPalette();
@@ -905,8 +909,6 @@ import { Zip, ZipPassThrough } from 'fflate';
     editor.hidden = false;
     $('stage').hidden = true;
     $('touch').hidden = true;
-    editButton.hidden = true;
-    playButton.hidden = false;
     document.body.classList.add('editing');
     repaintAll();
     roomCanvas.focus({ preventScroll: true });
@@ -918,8 +920,6 @@ import { Zip, ZipPassThrough } from 'fflate';
     editor.hidden = true;
     $('stage').hidden = false;
     $('touch').hidden = false;
-    editButton.hidden = false;
-    playButton.hidden = true;
     document.body.classList.remove('editing');
   }
 
