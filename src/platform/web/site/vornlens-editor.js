@@ -15,7 +15,7 @@
 (function () {
   const page = window.vornlens;
   // The order of the program's game file table.
-  const FILES = ['VORN.ROO', 'VORN.EGA', 'VORN.CGA', 'VORN.TIT', 'vorn.dat'];
+  const FILES = [@VORN_GAME_FILES_JS@];  // filled in by the build from the program's table
   const ROO = 0;
   const ROOMS = 25;
   const COLUMNS = 16;
