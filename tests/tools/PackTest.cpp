@@ -2,10 +2,12 @@
 // games.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -245,6 +247,52 @@ TEST(PackTest, OfTwoUnpacksIntoOneNewFolderOneFails) {
     };
     EXPECT_EQ(listing(out), listing(dir / "alone")) << "round " << round;
   }
+}
+
+// Every source file is opened once per pack, however often it is named: the 25 maps share one
+// tileset, and a map may name it again and again (under other first gids, as Tiled writes a second
+// tileset).
+TEST(PackTest, EachSourceFileIsReadOncePerRun) {
+  ScratchDir dir;
+  Pack(kDemo, dir / "game");
+  UnpackOptions unpack{dir / "game", dir / "src"};
+  unpack.roomsAsTiledMaps = true;
+  unpack.tilesAsPng = true;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(RunUnpack(unpack), 0);
+  testing::internal::GetCapturedStdout();
+  const fs::path map = dir / "src" / "rooms" / "room-01.tmx";
+  const auto bytes = test::ReadBytes(map);
+  std::string text(bytes.begin(), bytes.end());
+  std::string mentions;
+  for (int k = 0; k < 200; ++k)
+    mentions += " <tileset firstgid=\"" + std::to_string(1000 + 100 * k) + "\" source=\"tiles.tsx\"/>\n";
+  const std::size_t layer = text.find(" <layer");
+  ASSERT_NE(layer, std::string::npos);
+  text.insert(layer, mentions);
+  test::WriteText(map, text);
+
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  std::map<int, fs::path> folders;
+  for (const char* folder : {"", "rooms", "tiles/ega", "tiles/cga"}) {
+    const fs::path path = dir / "src" / folder;
+    folders[::inotify_add_watch(watch, path.c_str(), IN_OPEN)] = path;
+  }
+  Pack(dir / "src", dir / "again");
+  std::map<fs::path, int> opens;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && !(event->mask & IN_ISDIR)) ++opens[folders[event->wd] / event->name];
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(opens[dir / "src" / "rooms" / "tiles.tsx"], 1);
+  for (const auto& [path, count] : opens) EXPECT_EQ(count, 1) << path;
+  ExpectSameGameFiles(dir / "game", dir / "again");
 }
 
 // ---- Round trips ---------------------------------------------------------------------------------
