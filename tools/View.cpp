@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -102,10 +103,14 @@ void SetUpRooms(Viewer& viewer, DisplayMode mode, const ViewerState& state) {
 
 // The whole set-up and one room picture on a surface of its own: a game that fails here leaves the
 // window's picture as it was.
-void TryGame(const std::shared_ptr<const ViewGame>& game, DisplayMode mode, const ViewerState& state) {
+void TryGame(const std::shared_ptr<const ViewGame>& game, DisplayMode mode, const ViewerState& state,
+             const std::function<void()>& interruptCheck) {
   const auto surface = std::make_unique<Surface>();
   HeadlessPlatform keys(*surface, {});
+  // The window's interrupt reaches this drawing too: a game of slow letters must not hold it up.
+  surface->hooks.interruptCheck = interruptCheck;
   Viewer viewer(*surface, keys, keys);
+  viewer.files.interruptCheck = interruptCheck;
   AttachGame(viewer.files, game);
   AttachStrokeState(*surface, viewer.strokes);
   SetUpRooms(viewer, mode, state);
@@ -184,6 +189,7 @@ class View {
  private:
   void ShowRooms(const std::shared_ptr<const ViewGame>& game) {
     Viewer viewer(surface_, keyboard_, platform_);
+    viewer.files.interruptCheck = surface_.hooks.interruptCheck;
     AttachGame(viewer.files, game);
     AttachStrokeState(surface_, viewer.strokes);
     // The hook points into this viewer; the failure screen after it must not reach it.
@@ -205,7 +211,7 @@ class View {
     if (key == kFolderChanged) {
       try {
         auto game = ReadGame(options_.folder);
-        TryGame(game, mode_, viewer.state);
+        TryGame(game, mode_, viewer.state, surface_.hooks.interruptCheck);
         next_ = std::move(game);
         return RoomLoopStep::Leave;
       } catch (const Failure& failure) {
@@ -250,7 +256,7 @@ class View {
       if (key != kFolderChanged) continue;
       try {
         auto game = ReadGame(options_.folder);
-        TryGame(game, mode_, state_);
+        TryGame(game, mode_, state_, surface_.hooks.interruptCheck);
         return game;
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
@@ -276,6 +282,8 @@ void RunView(const ViewOptions& options) {
   SdlPlatform platform(*surface, sdl.ok(), start);
   platform.EndWithoutExitScreen();
   if (options.fullscreen) platform.StartFullscreen();
+  // Reading a source folder ends at once on a stop signal or a close, as drawing does.
+  SetReadInterruptCheck([&platform] { platform.CheckInterrupt(); });
   std::optional<FolderWatch> watch;
   if (options.watch) watch.emplace(options.folder, options.captures);
   View view(options, platform, *surface, watch ? &*watch : nullptr);

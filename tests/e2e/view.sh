@@ -114,3 +114,25 @@ e2e_last_key Return
 e2e_wait_viewer 2
 [ "$VIEWER_STATUS" -eq 75 ] || fail "status $VIEWER_STATUS for the unfinished folder, not 75"
 echo "ok: a folder with an unfinished pack is refused"
+
+# Reading a source folder of large maps takes a second or more: SIGTERM ends view at once in the
+# middle of it, before any window.
+SLOW="$WORK/slow"
+"$TOOL" pack "$SRC" "$WORK/slow-game" >/dev/null
+"$TOOL" unpack --rooms tmx "$WORK/slow-game" "$SLOW" >/dev/null
+python3 - "$SLOW/rooms" <<'PY'
+import pathlib, sys
+pad = " <group/>\n" * 1600000  # 16 MB of elements the reader passes over
+for path in pathlib.Path(sys.argv[1]).glob("room-*.tmx"):
+    text = path.read_text()
+    path.write_text(text.replace("</map>", pad + "</map>"))
+PY
+("$TOOL" view "$SLOW" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
+VIEWER_PID=$!
+sleep 0.3
+started=$(date +%s%N)
+kill -s TERM "$VIEWER_PID"
+e2e_wait_viewer 10
+took=$((($(date +%s%N) - started) / 1000000))
+[ "$took" -le 500 ] || fail "SIGTERM while view read its sources took ${took} ms to end it"
+echo "ok: SIGTERM while reading the sources ended view in ${took} ms"
