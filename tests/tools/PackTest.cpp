@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -477,6 +478,63 @@ TEST(PackTest, DemoRoomsUseEveryCodeAndLeadFromTheWayInToTheWayOn) {
   for (int code = 1; code <= 12; ++code) EXPECT_TRUE(codes.contains(code)) << code;
   EXPECT_GE(hiddenRooms, 4);
   EXPECT_GE(walkThroughRooms, 4);
+}
+
+// Drawing work, counted by the interpreter, bounds a new letter: a few fills over the page at the
+// title's scale are refused (the demo's letters are far below the bound), while a letter that
+// unpack read from a game comes back as it was, whatever it costs.
+TEST(PackTest, ALetterOfTooMuchDrawingWorkIsRefused) {
+  const GameContents contents = ReadDemoContents();
+  std::uint64_t most = 0;
+  for (const std::string& glyph : contents.glyphs) {
+    for (const std::uint8_t scale : kGlyphScales) most = std::max(most, GlyphWork(glyph, scale));
+  }
+  EXPECT_LT(most, kMostGlyphWork / 100);
+  std::cout << "the demo's costliest letter: " << most << " steps of drawing work\n";
+
+  struct Case {
+    const char* what;
+    std::string letter;
+    const char* why;  // empty: packed
+  };
+  // Fills in turn of colours 1 and 2 up to border 3: each repaints all it reaches.
+  const auto fills = [](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += k % 2 ? "p1,3" : "p2,3";
+    return text;
+  };
+  const Case cases[] = {
+      {"lines only, the longest letter", std::string(4096, 'r'), ""},
+      {"one fill of the whole page", "p1,3", ""},
+      {"forty fills inside a box of its own", "c3r4d4l4u4bf1" + fills(40), ""},
+      {"forty fills of the whole page", fills(40),
+       "the glyph of 'd' takes more than 200000 steps of drawing work at scale 4"},
+      // A 3 x 3 inside at scale 4, 14 x 14 at scale 15.
+      {"a thousand fills inside a box, costly only when scaled up", "c3r4d4l4u4bf1" + fills(1000),
+       "the glyph of 'd' takes more than 200000 steps of drawing work at scale 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    CopyDemo(dir / "src");
+    std::string glyphs;
+    const auto lines = test::ReadBytes(kDemo / "glyphs.txt");
+    int line = 1;
+    for (const std::uint8_t byte : lines) {
+      if (line != 4) glyphs += static_cast<char>(byte);
+      if (byte == '\n' && ++line == 4) glyphs += "\"" + c.letter + "\"\n";  // quoted: it holds commas
+    }
+    test::WriteText(dir / "src" / "glyphs.txt", glyphs);
+    testing::internal::CaptureStdout();
+    const std::string message = FailureOf([&] { RunPack({dir / "src", dir / "out"}); });
+    testing::internal::GetCapturedStdout();
+    if (std::string_view(c.why).empty()) {
+      EXPECT_EQ(message, "");
+    } else {
+      EXPECT_NE(message.find(c.why), std::string::npos) << message;
+      EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+  }
 }
 
 TEST(PackTest, DemoLettersKeepToTheCellAndEndOnTheNextCorner) {
