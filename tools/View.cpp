@@ -120,9 +120,14 @@ void TryGame(const std::shared_ptr<const ViewGame>& game, DisplayMode mode, cons
 // The platform's keyboard, with the folder's changes as one more key.
 class ViewKeyboard : public Keyboard {
  public:
-  ViewKeyboard(SdlPlatform& platform, FolderWatch* watch) : platform_(platform), watch_(watch) {}
+  ViewKeyboard(SdlPlatform& platform, FolderWatch* watch, std::function<void(const std::string&)> watchProblem)
+      : platform_(platform), watch_(watch), watchProblem_(std::move(watchProblem)) {}
   std::string PollKey() override {
-    if (watch_ != nullptr && watch_->ChangeDue()) return kFolderChanged;
+    if (watch_ != nullptr) {
+      const bool due = watch_->ChangeDue();
+      if (const std::string problem = watch_->TakeProblem(); !problem.empty()) watchProblem_(problem);
+      if (due) return kFolderChanged;
+    }
     return platform_.PollKey();
   }
   void FlushKeyboard() override { platform_.FlushKeyboard(); }
@@ -130,6 +135,7 @@ class ViewKeyboard : public Keyboard {
  private:
   SdlPlatform& platform_;
   FolderWatch* watch_;
+  std::function<void(const std::string&)> watchProblem_;
 };
 
 // Writes the screen as replay would write it, as captures/capture-NNN.png, the first number free.
@@ -156,13 +162,13 @@ class View {
       : options_(options),
         platform_(platform),
         surface_(surface),
-        keyboard_(platform, watch),
+        keyboard_(platform, watch, [this](const std::string& problem) { OnWatchProblem(problem); }),
         mode_(ModeOf(options.mode)),
         state_{options.room, 0, 0} {}
 
   // Runs until Esc, a close or a stop: 0; or, without --watch, until a failure's screen is left.
   int Run() {
-    platform_.SetTitle(RoomTitle(state_, mode_));
+    SetTitle(RoomTitle(state_, mode_));
     std::shared_ptr<const ViewGame> game;
     for (;;) {
       try {
@@ -202,7 +208,7 @@ class View {
         viewer,
         [this](const Viewer& shown) {
           state_ = shown.state;
-          platform_.SetTitle(RoomTitle(state_, mode_));
+          SetTitle(RoomTitle(state_, mode_));
         },
         [this](Viewer& shown, std::string_view key) { return OnKey(shown, key); });
   }
@@ -237,7 +243,19 @@ class View {
 
   void Report(const Failure& failure, const std::string& title) {
     ReportFailure(failure);
-    platform_.SetTitle(title);
+    SetTitle(title);
+  }
+
+  // Every title says so while the watch cannot follow the folder by its events.
+  void SetTitle(const std::string& title) {
+    title_ = title;
+    platform_.SetTitle(watchNote_.empty() ? title : title + " \u2014 " + watchNote_);
+  }
+
+  void OnWatchProblem(const std::string& problem) {
+    std::cerr << "view --watch: " << PrintableText(problem, kLongestMessage) << "\n";
+    watchNote_ = "not watched, looked at every " + std::to_string(static_cast<int>(kLookSeconds * 1000)) + " ms";
+    SetTitle(title_);
   }
 
   // The viewer's failure screen, in the window only (the cause went to standard error).
@@ -271,6 +289,8 @@ class View {
   DisplayMode mode_;
   ViewerState state_;
   std::shared_ptr<const ViewGame> next_;  // the changed game the room loop was left for
+  std::string title_;                     // the last title set, without the watch's note
+  std::string watchNote_;
 };
 
 }  // namespace
