@@ -115,6 +115,23 @@ e2e_wait_viewer 2
 [ "$VIEWER_STATUS" -eq 75 ] || fail "status $VIEWER_STATUS for the unfinished folder, not 75"
 echo "ok: a folder with an unfinished pack is refused"
 
+# A game folder watched: a data file removed is reported, and the last good picture stays.
+GAME="$WORK/watched-game"
+"$TOOL" pack "$SRC" "$GAME" >/dev/null
+e2e_start_viewer "$WORK" "$TOOL" view --watch --room 3 "$GAME"
+e2e_wait_title "Vornlens — room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
+"$TOOL" export --game "$GAME" --room 3 --out "$WORK/game3.png" >/dev/null
+e2e_expect_image "$WORK/game3.png" room "the watched game folder's room 3"
+mv "$GAME/VORN.EGA" "$WORK/VORN.EGA.away"
+sleep 1
+grep -q "^failure 53: .*VORN.EGA" "$WORK/viewer.err" || fail "no message for the removed VORN.EGA"
+e2e_expect_image "$WORK/game3.png" room "the last good picture while VORN.EGA is missing"
+mv "$WORK/VORN.EGA.away" "$GAME/VORN.EGA"
+sleep 1
+e2e_last_key Escape
+e2e_wait_viewer 2
+echo "ok: a game file removed under the watch leaves the last good picture"
+
 # Reading a source folder of large maps takes a second or more: SIGTERM ends view at once in the
 # middle of it, before any window.
 SLOW="$WORK/slow"
