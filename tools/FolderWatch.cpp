@@ -58,9 +58,9 @@ void FolderWatch::StartPolling(int error, const fs::path& where) {
   if (polling_) return;
   polling_ = true;
   fingerprint_ = Fingerprint();
-  const std::string why = error == ENOSPC || error == EMFILE
-                              ? "the user's inotify watches are used up (fs.inotify.max_user_watches)"
-                              : std::strerror(error);
+  const std::string why = error == ENOSPC   ? "the user's inotify watches are used up (fs.inotify.max_user_watches)"
+                          : error == EMFILE ? "the user's inotify instances are used up (fs.inotify.max_user_instances)"
+                                            : std::strerror(error);
   char every[16];
   std::snprintf(every, sizeof every, "%g", kLookSeconds);
   problem_ = "cannot watch " + where.string() + " for changes: " + why + "; looking at " + folder_.string() +

@@ -153,3 +153,43 @@ e2e_wait_viewer 10
 took=$((($(date +%s%N) - started) / 1000000))
 [ "$took" -le 500 ] || fail "SIGTERM while view read its sources took ${took} ms to end it"
 echo "ok: SIGTERM while reading the sources ended view in ${took} ms"
+
+# A user whose inotify instances are all taken (here: nobody's, taken by a helper of the test's):
+# view --watch says so on standard error and in the title, and still follows the folder by looking.
+if [ "$(id -u)" -eq 0 ]; then
+  POLL="$WORK/poll"
+  cp -r "$SRC" "$POLL"
+  chmod a+x "$WORK"
+  chmod -R a+rwX "$POLL"
+  as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+  # Debian's own Python: nobody may not reach the one on root's path.
+  as_nobody /usr/bin/python3 -c '
+import ctypes, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+held = []
+while libc.inotify_init() >= 0:
+    held.append(1)
+print("holding", len(held), flush=True)
+time.sleep(60)
+' >"$WORK/holder.out" &
+  HOLDER_PID=$!
+  for _ in $(seq 100); do grep -q holding "$WORK/holder.out" && break; sleep 0.05; done
+  grep -q holding "$WORK/holder.out" || fail "the helper holding nobody's inotify instances did not start"
+  e2e_start_viewer "$POLL" setpriv --reuid=nobody --regid=nogroup --clear-groups "$TOOL" view --watch --room 3 "$POLL"
+  sleep 0.5
+  grep -q "^view --watch: cannot watch $POLL for changes: .*every 0.5 s instead" "$WORK/viewer.err" ||
+    fail "no word on standard error that the folder cannot be watched"
+  case "$(e2e_title)" in
+    *"room 3"*"not watched, looked at every 500 ms"*) ;;
+    *) fail "the title '$(e2e_title)' does not say that the folder is not watched" ;;
+  esac
+  cp "$POLL/rooms/room-03.txt" "$WORK/room-03.poll"
+  printf 'this line is no room row\n' >>"$POLL/rooms/room-03.txt"
+  sleep 1.5
+  grep -q "^failure 5: .*room-03.txt:[0-9]*:[0-9]*: " "$WORK/viewer.err" || fail "the change was not seen by looking"
+  e2e_last_key Escape
+  e2e_wait_viewer 2
+  kill "$HOLDER_PID" 2>/dev/null || true
+  wait "$HOLDER_PID" 2>/dev/null || true
+  echo "ok: with no inotify left, view --watch says so and looks at the folder"
+fi
