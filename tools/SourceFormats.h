@@ -46,9 +46,9 @@ std::uint64_t GlyphsHash(const std::array<std::string, kGlyphCount>& glyphs);
 // The most drawing work a letter pack writes may cost (StrokeState::work: commands, and pixels a
 // fill looks at or paints) at each of the scales the screens draw letters at: 4 (the panel's items,
 // the title's lines), 8 (the room's name) and 15 (the title's large word), from the middle of an
-// empty page. The demo's letters cost at most a few hundred; a letter at the bound draws in about
-// a millisecond, so the title, with a few dozen letters drawn several times over, stays well
-// under a second.
+// empty page. One fill of the whole page costs about 130,000 and half a millisecond; the demo's
+// letters cost at most a few dozen. At the bound the title, a few dozen letters drawn several
+// times over, stays well under a second.
 inline constexpr std::uint64_t kMostGlyphWork = 200'000;
 inline constexpr std::array<std::uint8_t, 3> kGlyphScales{4, 8, 15};
 // The work of drawing `glyph` at `scale` from the middle of an empty page, counted up to one past
