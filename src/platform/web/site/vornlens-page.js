@@ -8,6 +8,10 @@
   // are never read. Every file whose name is one of these in any case is handed over, and the
   // program picks among them by the desktop's rule.
   const DATA_FILES = [@VORN_GAME_FILES_JS@];
+  // The largest data file the page reads, as the desktop tools bound one: far above any real game
+  // file (the largest is 64 KiB), and a bound on what a picked file costs the tab. A larger one is
+  // refused, named with its size, before any of it is read.
+  const LARGEST_FILE = 16 * 1024 * 1024;
   const GAME_DIR = '/game';
   const DEMO_DIR = '/demo';  // where the program's build embeds the demo game
   // The picture is shown at the 4:3 aspect of the monitors the game was made for.
@@ -309,23 +313,60 @@
   })();
 
   // Games.
-  restartButton.addEventListener('click', () => { start(currentGame); focusScreen(); });
-  $('demo').addEventListener('click', () => { start({ name: 'demo' }); focusScreen(); });
+  restartButton.addEventListener('click', () => {
+    choose();
+    start(currentGame);
+    focusScreen();
+  });
+  $('demo').addEventListener('click', () => {
+    choose();
+    start({ name: 'demo' });
+    focusScreen();
+  });
 
   function isDataFile(name) {
     const upper = name.toUpperCase();
     return DATA_FILES.some((wanted) => wanted.toUpperCase() === upper);
   }
-  // Reads the data files among a folder's top-level files (each {name, file}), nothing else.
-  async function startFolder(folderName, entries) {
-    const files = [];
-    for (const entry of entries) {
-      if (isDataFile(entry.name)) files.push({ name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()) });
+  // Each pick or drop, and each start of the demo, takes the next number; a folder whose reading
+  // ends after a later choice was made is dropped, so that the choice made last wins.
+  let choices = 0;
+  const choose = () => ++choices;
+  const bytesText = (size) => size.toLocaleString('en-US') + ' bytes';
+
+  // Reads the data files among a folder's top-level files (each {name, file}), nothing else; false
+  // when a later choice came first. A file past LARGEST_FILE, or one that cannot be read, fails
+  // with its name (and size).
+  async function startFolder(folderName, entries, choice) {
+    const data = entries.filter((entry) => isDataFile(entry.name));
+    for (const entry of data) {
+      if (entry.file.size > LARGEST_FILE) {
+        throw new Error(entry.name + ' is ' + bytesText(entry.file.size) + '; the page reads game files of at most ' +
+                        bytesText(LARGEST_FILE));
+      }
     }
+    const files = [];
+    for (const entry of data) {
+      let bytes;
+      try {
+        bytes = new Uint8Array(await entry.file.arrayBuffer());
+      } catch (error) {
+        throw new Error(entry.name + ' (' + bytesText(entry.file.size) + ') cannot be read: ' +
+                        (error && error.message ? error.message : error));
+      }
+      if (choice !== choices) return false;
+      files.push({ name: entry.name, bytes });
+    }
+    if (choice !== choices) return false;
     // A share link waiting for the game it was made on takes the folder as that game.
-    if (window.vornlensShare && window.vornlensShare.takeFolder({ name: folderName, files })) return;
+    if (window.vornlensShare && window.vornlensShare.takeFolder({ name: folderName, files })) return true;
     start({ name: folderName, files });
+    return true;
   }
+  // A failure to read is shown only while its pick is still the last one.
+  const refuse = (choice, what) => (error) => {
+    if (choice === choices) setStatus(what + ' could not be read: ' + (error && error.message ? error.message : error));
+  };
 
   folderInput.addEventListener('change', () => {
     const picked = Array.from(folderInput.files);
@@ -337,7 +378,8 @@
     // files, not folders (no webkitdirectory), the files have no path and are taken as they are.
     const entries = picked.filter((file) => file.webkitRelativePath.split('/').length <= 2)
                           .map((file) => ({ name: file.name, file }));
-    startFolder(top, entries).catch((error) => setStatus('The folder could not be read: ' + error));
+    const choice = choose();
+    startFolder(top, entries, choice).catch(refuse(choice, 'The folder \u201c' + top + '\u201d'));
   });
 
   folderInput.addEventListener('cancel', focusScreen);
@@ -357,7 +399,7 @@
   const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
 
   // A dropped folder, or the files of one dropped straight.
-  async function startDropped(items, droppedFiles) {
+  async function startDropped(items, droppedFiles, choice) {
     const dropped = Array.from(items || []).map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
                                           .filter(Boolean);
     const folder = dropped.find((entry) => entry.isDirectory);
@@ -366,12 +408,13 @@
       const entries = [];
       for (const child of children) {
         if (isDataFile(child.name)) entries.push({ name: child.name, file: await fileOf(child) });
+        if (choice !== choices) return;
       }
-      await startFolder(folder.name, entries);
+      await startFolder(folder.name, entries, choice);
       return;
     }
     const files = Array.from(droppedFiles || []);
-    if (files.length) await startFolder('dropped files', files.map((file) => ({ name: file.name, file })));
+    if (files.length) await startFolder('dropped files', files.map((file) => ({ name: file.name, file })), choice);
   }
   const dropHint = $('drop-hint');
   document.addEventListener('dragover', (event) => {
@@ -391,7 +434,8 @@
     dropHint.hidden = true;
     const items = event.dataTransfer && event.dataTransfer.items;
     const files = event.dataTransfer && event.dataTransfer.files;
-    startDropped(items, files).catch((error) => setStatus('The dropped folder could not be read: ' + error));
+    const choice = choose();
+    startDropped(items, files, choice).catch(refuse(choice, 'The dropped folder'));
   });
 
   // Ends the current run and leaves the keys to the page (the editor has them then).
