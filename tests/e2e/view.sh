@@ -167,7 +167,8 @@ e2e_expect_image "$WORK/game3.png" room "the watched game folder's room 3"
 mv "$GAME/VORN.EGA" "$WORK/VORN.EGA.away"
 sleep 1
 grep -q "^failure 53: .*VORN.EGA" "$WORK/viewer.err" || fail "no message for the removed VORN.EGA"
-e2e_expect_image "$WORK/game3.png" room "the last good picture while VORN.EGA is missing"
+e2e_expect_image "$WORK/game3.png" room "the last good picture while VORN.EGA is missing" \
+  "The last good picture: failure 53: $GAME/VORN.EGA: cannot open: No such file or directory"
 mv "$WORK/VORN.EGA.away" "$GAME/VORN.EGA"
 sleep 1
 e2e_last_key Escape

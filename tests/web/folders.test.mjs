@@ -146,10 +146,10 @@ test('a data file past the bound is refused with its name and size', async () =>
   const dir = makeFolder('Huge Rooms');
   fs.truncateSync(path.join(dir, 'vorn.roo'), 1024 * 1024 * 1024);  // sparse: nothing is written
   const page = await lib.openPage(session.browser, session.server.origin + '/');
-  await (await page.$('#folder')).uploadFile(dir);
-  await page.waitForFunction(() => /could not be read/.test(document.getElementById('status').textContent));
+  const name = await pick(page, dir);
+  await page.waitFor(() => /could not be read/.test(document.getElementById('status').textContent));
   assert.match(await status(page), /vorn\.roo is 1,073,741,824 bytes; the page reads game files of at most 16,777,216 bytes/);
-  assert.match(await status(page), /Huge Rooms/);
+  assert.ok((await status(page)).includes(name), await status(page));
   assert.equal(await page.evaluate(() => window.vornlens.probe.game), '', 'the demo runs on');
   await page.close();
 });
