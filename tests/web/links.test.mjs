@@ -85,32 +85,40 @@ function assertSameGame(actual, expected, what) {
 
 const status = (page) => page.$eval('#status', (e) => e.textContent);
 
-test('a link made by the tool opens in the page as the edited game, on the demo at once', async () => {
-  for (const edit of Object.keys(EDITS)) {
-    const files = edited(lib.DEMO, edit);
-    const dir = writeGame(path.join(scratch, 'demo-' + edit.replace(/ /g, '-')), files);
-    const made = tool('link', '--page', session.server.origin + '/index.html', lib.DEMO, dir);
-    assert.equal(made.status, 0, made.stderr);
-    const page = await openLink(made.stdout.trim());
-    assert.equal(await page.evaluate(() => window.vornlensShare.state.opened), 1, edit + ': ' + await status(page));
-    assertSameGame(await shownGame(page), files, edit);
-    await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
-    assert.match(await status(page), /link, on the demo game/);
-    if (edit === 'one room') {
-      // The viewer shows the edited room: room 6 in 16 colours is the tool's picture of it.
-      for (const key of ['a', '1', 'ArrowLeft']) await page.keyboard.press(key);
-      for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
-      const expected = lib.replay('a,1,left,right,right,right,right,right', dir);
-      let shown;
-      for (let attempt = 0; attempt < 100; attempt++) {
-        shown = await lib.readScreen(page);
-        if (lib.samePicture(shown, expected)) break;
-        await new Promise((resolve) => setTimeout(resolve, 20));
+test('a link made by the tool opens in the page as the edited game: on the demo at once, on a generated game with its folder', async () => {
+  for (const base of [lib.DEMO, generated]) {
+    for (const edit of Object.keys(EDITS)) {
+      const what = `${edit} on ${path.basename(base)}`;
+      const files = edited(base, edit);
+      const dir = writeGame(path.join(scratch, 'tool-' + path.basename(base) + '-' + edit.replace(/ /g, '-')), files);
+      const made = tool('link', '--page', session.server.origin + '/index.html', base, dir);
+      assert.equal(made.status, 0, made.stderr);
+      const page = await openLink(made.stdout.trim());
+      if (base !== lib.DEMO) {
+        assert.equal(await page.evaluate(() => window.vornlensShare.state.waitingForBase), true, what);
+        await (await page.$('#folder')).uploadFile(base);
+        await page.waitForFunction(() => window.vornlensShare.state.opened === 1);
       }
-      assert.ok(lib.samePicture(shown, expected), lib.describeDifference(shown, expected));
+      assert.equal(await page.evaluate(() => window.vornlensShare.state.opened), 1, what + ': ' + await status(page));
+      assertSameGame(await shownGame(page), files, what);
+      await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
+      assert.match(await status(page), base === lib.DEMO ? /link, on the demo game/ : /link, on the game folder/);
+      if (base === lib.DEMO && edit === 'one room') {
+        // The viewer shows the edited room: room 6 in 16 colours is the tool's picture of it.
+        for (const key of ['a', '1', 'ArrowLeft']) await page.keyboard.press(key);
+        for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
+        const expected = lib.replay('a,1,left,right,right,right,right,right', dir);
+        let shown;
+        for (let attempt = 0; attempt < 100; attempt++) {
+          shown = await lib.readScreen(page);
+          if (lib.samePicture(shown, expected)) break;
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        assert.ok(lib.samePicture(shown, expected), lib.describeDifference(shown, expected));
+      }
+      assert.deepEqual(page.errors, []);
+      await page.close();
     }
-    assert.deepEqual(page.errors, []);
-    await page.close();
   }
 });
 
