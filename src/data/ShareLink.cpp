@@ -1,6 +1,8 @@
 #include "data/ShareLink.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 
 #include "data/Files.h"
 #include "data/Sha256.h"
@@ -21,8 +23,8 @@ struct Piece {
   bool isNumber = false;
 };
 
-// Out of line and from pieces, so that the many refusals do not each build their own strings
-// (that code would weigh more in the web page than the decoder itself).
+// Out of line and from pieces: built inline, each refusal's string building would weigh in the
+// web page, where the codec is compiled too.
 std::string Sentence(std::initializer_list<Piece> pieces) {
   std::string text;
   for (const Piece& piece : pieces) text += piece.isNumber ? std::to_string(piece.number) : std::string(piece.text);
@@ -214,7 +216,7 @@ BaseDigest DigestGame(const GameFileBytes& game) {
 }
 
 std::string DigestText(const BaseDigest& digest) {
-  // By hand: the printf family would weigh more in the web page than the whole codec.
+  // By hand: snprintf would bring the whole printf family into the web page.
   constexpr std::string_view kDigits = "0123456789abcdef";
   std::string text;
   for (const std::uint8_t byte : digest) {
