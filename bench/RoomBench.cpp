@@ -57,7 +57,7 @@ struct RoomSession {
   explicit RoomSession(bool ega) : platform(surface, {}), viewer(surface, platform, platform, Game().path()) {
     AttachStrokeState(surface, viewer.strokes);
     OpenGameFiles(viewer);
-    PrepareRoomView(viewer, SetUpRoomMode(viewer, ega ? DisplayMode::Ega16 : DisplayMode::Cga4));
+    EnterRoomView(viewer, ega ? DisplayMode::Ega16 : DisplayMode::Cga4);
   }
   Surface surface;
   HeadlessPlatform platform;
@@ -145,7 +145,7 @@ void BM_ExportAllRooms(benchmark::State& state) {
   const fs::path out = Game().path() / "export";
   ExportOptions options;
   options.game = Game().path();
-  options.room = "all";
+  options.room = std::nullopt;
   options.out = out;
   for (auto _ : state) {
     if (RunExport(options) != 0) state.SkipWithError("export failed");
@@ -159,7 +159,7 @@ void BM_MogrifyTwentyFiveRooms(benchmark::State& state) {
   const fs::path png = Game().path() / "mogrify";
   ExportOptions options;
   options.game = Game().path();
-  options.room = "all";
+  options.room = std::nullopt;
   options.format = ImageFormat::Pgm;
   options.out = pgm;
   RunExport(options);

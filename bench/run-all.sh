@@ -11,8 +11,9 @@
 #     encoding the same pictures;
 #   - the lengths of share links on the demo: one room rewritten, every room, the whole demo as a
 #     new room set;
-#   - the web page in headless Chromium: the site's size gzipped, the first picture after
-#     navigation, the keydown-to-canvas time measured inside the page.
+#   - the web page in Chromium, Firefox and WebKit (BENCH_WEB_ENGINES narrows them): the site's
+#     size gzipped and what its service worker keeps, the first picture after navigation, online and
+#     offline from the cache, the keydown-to-canvas time measured inside the page.
 # It ends with one table of figure, value, goal and verdict. A missed goal is a finding, not a
 # failure; the status is 1 only when a figure could not be measured.
 #
@@ -44,6 +45,7 @@ WALL_RUNS=7
 source "$ROOT/bench/xsession.bash"
 
 WORK=$(mktemp -d /tmp/vornlens-bench.XXXXXX)
+# shellcheck disable=SC2317  # run by the trap below
 cleanup() {
   xs_cleanup
   rm -rf "$WORK"
@@ -77,9 +79,9 @@ fi
 for file in "$BUILD/bench/vorn_bench" "$VIEWER" "$TOOL"; do
   [ -x "$file" ] || { echo "bench: $file is missing: build $BUILD first" >&2; exit 1; }
 done
-for name in VORN.ROO vorn.dat VORN.TIT VORN.EGA VORN.CGA; do
+while read -r name; do
   [ -f "$GAME/$name" ] || { echo "bench: the demo game is incomplete ($GAME/$name missing)" >&2; exit 1; }
-done
+done <"$BUILD/game-files.txt"
 if [ "$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$BUILD/CMakeCache.txt")" != "Release" ]; then
   echo "bench: warning: $BUILD is not a Release build; the figures will not be comparable" >&2
 fi
@@ -141,9 +143,9 @@ measure_startup() {
 
 measure_latency() {
   section "key to redrawn room, $LATENCY_PRESSES arrow presses ${LATENCY_KEY_DELAY_MS} ms apart"
-  local half=$((LATENCY_PRESSES / 2)) keys=() k line
-  for k in $(seq 1 "$half"); do keys+=(Right); done
-  for k in $(seq 1 $((LATENCY_PRESSES - half))); do keys+=(Left); done
+  local half=$((LATENCY_PRESSES / 2)) keys=() line
+  for _ in $(seq 1 "$half"); do keys+=(Right); done
+  for _ in $(seq 1 $((LATENCY_PRESSES - half))); do keys+=(Left); done
   xs_start_viewer "$GAME" "$WORK/latency" "$probe_viewer" || return 1
   sleep 0.3
   xs_keys 100 a
@@ -223,7 +225,7 @@ stop_ms() {
     close) wmctrl -i -c "$XS_WIN" ;;
     *) kill -s "$how" "$XS_VIEWER_PID" ;;
   esac
-  while kill -0 "$XS_VIEWER_PID" 2>/dev/null && [ -z "$(ps -o stat= -p "$XS_VIEWER_PID" | grep Z)" ]; do
+  while kill -0 "$XS_VIEWER_PID" 2>/dev/null && ! ps -o stat= -p "$XS_VIEWER_PID" | grep -q Z; do
     sleep 0.002
   done
   ended=$(date +%s%N)
@@ -253,8 +255,8 @@ peak_kb() { sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$1"; }
 
 measure_viewer_memory() {
   section "viewer peak memory over a walk through the 25 rooms"
-  local keys=() k value
-  for k in $(seq 1 25); do keys+=(Right); done
+  local keys=() value
+  for _ in $(seq 1 25); do keys+=(Right); done
   xs_start_viewer "$GAME" "$WORK/walk" /usr/bin/time -v -o "$WORK/walk.time" "$VIEWER" || return 1
   sleep 0.3
   xs_keys 100 a
@@ -342,7 +344,7 @@ measure_share_links || true
 
 # --- the web page ------------------------------------------------------------------------------
 measure_web() {
-  section "the web page in headless Chromium"
+  section "the web page in ${BENCH_WEB_ENGINES:-chromium firefox webkit}"
   local log="$OUT/web-prepare.log"
   if ! JOBS="$JOBS" bash "$ROOT/tests/web/prepare.sh" "$BUILD" >"$log" 2>&1; then
     tail -n 30 "$log" >&2

@@ -1,8 +1,8 @@
 # What `make install` puts under the prefix, and the Debian package that CPack makes of the same
 # rules. The layout, relative to the prefix:
-#   bin/vornlens, bin/vornlens-tool
+#   bin/vornlens, bin/vornlens-tool, bin/vornlens-launch (the menu's launcher, a shell script)
 #   share/vornlens/demo-game/          the five files of the demo game
-#   share/man/man1/vornlens.1.gz, vornlens-tool.1.gz
+#   share/man/man1/vornlens.1.gz, vornlens-tool.1.gz, vornlens-launch.1.gz
 #   share/applications/vornlens.desktop (Path= is the installed demo game)
 #   share/icons/hicolor/NxN/apps/vornlens.png
 #   share/doc/vornlens/README.md, strokes.md with its pictures, demo/README.md (the demo's source
@@ -18,17 +18,18 @@ set(vorn_doc ${CMAKE_INSTALL_DATADIR}/doc/vornlens)
 set(vorn_packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(vorn_generated ${CMAKE_BINARY_DIR}/packaging)
 
-# Manual pages: the roff sources carry @PROJECT_VERSION@; Debian wants them compressed, without a
-# time stamp in the gzip header so that the package is the same on every build.
-set(manual_pages)
-foreach(page vornlens.1 vornlens-tool.1)
+# Manual pages: the roff sources carry @PROJECT_VERSION@ and @vorn_prefix@. The build's pages (for
+# the package tests) name the configured prefix; the installed ones are written again when
+# installing, for the prefix of the install (below). Debian wants them compressed, without a time
+# stamp in the gzip header so that the package is the same on every build.
+set(vorn_manual_pages vornlens.1 vornlens-tool.1 vornlens-launch.1)
+set(vorn_prefix ${CMAKE_INSTALL_PREFIX})
+foreach(page ${vorn_manual_pages})
   configure_file(${CMAKE_SOURCE_DIR}/docs/${page} ${vorn_generated}/${page} @ONLY)
-  add_custom_command(OUTPUT ${vorn_generated}/${page}.gz
-    COMMAND gzip -9 -n -c ${vorn_generated}/${page} > ${vorn_generated}/${page}.gz
-    DEPENDS ${vorn_generated}/${page}
-    VERBATIM)
-  list(APPEND manual_pages ${vorn_generated}/${page}.gz)
 endforeach()
+
+# The launcher runs from the build folder too, beside the viewer and the demo game.
+configure_file(${CMAKE_SOURCE_DIR}/src/platform/desktop/vornlens-launch ${CMAKE_BINARY_DIR}/vornlens-launch COPYONLY)
 
 # The package's changelog is made from the version too; the date honours SOURCE_DATE_EPOCH.
 string(TIMESTAMP VORN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -37,11 +38,22 @@ add_custom_command(OUTPUT ${vorn_generated}/changelog.gz
   COMMAND gzip -9 -n -c ${vorn_generated}/changelog > ${vorn_generated}/changelog.gz
   DEPENDS ${vorn_generated}/changelog
   VERBATIM)
-add_custom_target(vorn_install_files ALL DEPENDS ${manual_pages} ${vorn_generated}/changelog.gz)
+add_custom_target(vorn_install_files ALL DEPENDS ${vorn_generated}/changelog.gz)
 
 install(TARGETS vornlens vornlens-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/src/platform/desktop/vornlens-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${demo_dir}/ DESTINATION ${vorn_share}/demo-game)
-install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(vorn_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  string(SHA1 vorn_destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  foreach(page ${vorn_manual_pages})
+    set(vorn_page \"${vorn_generated}/man/\${vorn_destination}/\${page}\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/docs/\${page}\" \"\${vorn_page}\" @ONLY)
+    execute_process(COMMAND gzip -9 -n -f \"\${vorn_page}\" COMMAND_ERROR_IS_FATAL ANY)
+    file(INSTALL \"\${vorn_page}.gz\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
+  endforeach()
+")
 install(DIRECTORY ${vorn_packaging}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
   FILES_MATCHING PATTERN "*.png")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/strokes.md DESTINATION ${vorn_doc})
@@ -103,6 +115,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VORN_WEB_ADDRESS})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The launcher's folder choosers: either will do, and without them it shows the demo game and says so.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)

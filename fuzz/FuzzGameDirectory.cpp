@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "data/GameFiles.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "viewer/Flow.h"
 
@@ -23,7 +24,7 @@ const std::filesystem::path& ScratchDirectory() {
   return dir;
 }
 
-void WriteFile(const char* name, std::span<const std::uint8_t> bytes) {
+void WriteFile(std::string_view name, std::span<const std::uint8_t> bytes) {
   std::ofstream out(ScratchDirectory() / name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -43,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t roomLength = input.Word();
   const std::size_t sheetLength = input.Word();
   const std::size_t titleLength = input.Word();
-  WriteFile("VORN.ROO", input.Take(roomLength));
+  WriteFile(GameFileName(GameFileKind::Rooms), input.Take(roomLength));
   const auto sheet = input.Take(sheetLength);
-  WriteFile("VORN.EGA", sheet);
-  WriteFile("VORN.CGA", sheet);
-  WriteFile("VORN.TIT", input.Take(titleLength));
-  WriteFile("vorn.dat", input.Rest());
+  WriteFile(GameFileName(GameFileKind::EgaTiles), sheet);
+  WriteFile(GameFileName(GameFileKind::CgaTiles), sheet);
+  WriteFile(GameFileName(GameFileKind::Title), input.Take(titleLength));
+  WriteFile(GameFileName(GameFileKind::Glyphs), input.Rest());
 
   for (const char mode : {'1', '2'}) {
     std::vector<ScriptStep> script;

@@ -15,6 +15,7 @@
 
 #include "FuzzScratch.h"
 #include "FuzzSupport.h"
+#include "data/GameFiles.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (unpacked != 0) fuzz::Violated("unpack refuses a game that pack wrote");
   const int repacked = Quietly([&] { return RunPack({scratch / "unpacked", scratch / "again"}); });
   if (repacked != 0) fuzz::Violated("pack refuses what unpack made of its own game");
-  for (const char* name : {"VORN.ROO", "VORN.EGA", "VORN.CGA", "VORN.TIT", "vorn.dat"}) {
+  for (const GameFileLayout& layout : GameFileTable) {
+    const std::string_view name = layout.name;
     if (fuzz::ReadAll(scratch / "game" / name) != fuzz::ReadAll(scratch / "again" / name)) {
       fuzz::Violated("unpack and pack again change a game file");
     }

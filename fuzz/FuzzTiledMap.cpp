@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return MakeTileset(rooms);
   }();
   static const bool written = [] {
-    const IndexedImage picture{kTilesetColumns * kCellSize, 2 * kCellSize, {}};
-    WriteText(scratch / kTilesetFileName, RenderTilesetXml(tileset, picture));
+    WriteText(scratch / kTilesetFileName, RenderTilesetXml(tileset, {}));
     return true;
   }();
   (void)written;

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "FuzzScratch.h"
+#include "data/GameFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kGameFiles[] = {"VORN.ROO", "VORN.EGA", "VORN.CGA", "VORN.TIT", "vorn.dat"};
 
 }  // namespace
 
@@ -34,19 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t roomLength = input.Word();
   const std::size_t sheetLength = input.Word();
   const std::size_t titleLength = input.Word();
-  WriteAll(scratch / "game" / "VORN.ROO", input.Take(roomLength));
+  WriteAll(scratch / "game" / GameFileName(GameFileKind::Rooms), input.Take(roomLength));
   const auto sheet = input.Take(sheetLength);
-  WriteAll(scratch / "game" / "VORN.EGA", sheet);
-  WriteAll(scratch / "game" / "VORN.CGA", sheet);
-  WriteAll(scratch / "game" / "VORN.TIT", input.Take(titleLength));
-  WriteAll(scratch / "game" / "vorn.dat", input.Rest());
+  WriteAll(scratch / "game" / GameFileName(GameFileKind::EgaTiles), sheet);
+  WriteAll(scratch / "game" / GameFileName(GameFileKind::CgaTiles), sheet);
+  WriteAll(scratch / "game" / GameFileName(GameFileKind::Title), input.Take(titleLength));
+  WriteAll(scratch / "game" / GameFileName(GameFileKind::Glyphs), input.Rest());
 
   const int unpacked = Quietly([&] { return RunUnpack({scratch / "game", scratch / "src"}); });
   if (unpacked == 1 || IsKnownFailureCode(unpacked)) return 0;
   if (unpacked != 0) fuzz::Violated("unpack ends with a status outside 0, 1 and the failure table");
   const int packed = Quietly([&] { return RunPack({scratch / "src", scratch / "again"}); });
   if (packed != 0) fuzz::Violated("pack refuses the sources of a game that unpack read whole");
-  for (const char* name : kGameFiles) {
+  for (const GameFileLayout& layout : GameFileTable) {
+    const std::string_view name = layout.name;
     if (ReadAll(scratch / "game" / name) != ReadAll(scratch / "again" / name)) {
       fuzz::Violated("unpack and pack again change a game file");
     }

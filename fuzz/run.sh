@@ -1,31 +1,32 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses with clang (AddressSanitizer and UBSan in every library) and runs
-# each for the given number of seconds, all at once. New inputs go to fuzz/work/<harness>; the
+# Builds the libFuzzer harnesses in BUILD_DIR (configured by make with clang, VORN_FUZZ=ON:
+# AddressSanitizer and UBSan in every library) and runs each for SECONDS, all at once. New inputs go to fuzz/work/<harness>; the
 # corpus kept in the repository is read, never written. A crash leaves its input in fuzz/work and
 # fails the run: keep it under fuzz/regressions/<harness>/ once fixed.
 set -euo pipefail
-seconds=${1:-60}
+build=$(cd "${1:?usage: $0 BUILD_DIR [SECONDS]}" && pwd)
+seconds=${2:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$top/build-fuzz
 work=$top/fuzz/work
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON \
-  -DVORN_WERROR=OFF -DVORN_WINDOW_TESTS=OFF >/dev/null
+table=$build/fuzz/harnesses.txt
+[ -f "$table" ] || { echo "fuzz: $build is not configured with VORN_FUZZ=ON (make fuzz configures it)" >&2; exit 1; }
+declare -A maxlen=() extra=()
+all=()
+while read -r name length options; do
+  all+=("$name")
+  maxlen[$name]=$length
+  extra[$name]=$options
+done <"$table"
 # FUZZ_HARNESSES narrows the run to some harnesses; FUZZ_JOBS bounds the build's parallel jobs.
-read -r -a harnesses <<<"${FUZZ_HARNESSES:-FuzzStrokes FuzzImageBlocks FuzzGlyphFile FuzzGameDirectory FuzzToolCommandLine FuzzPackSources FuzzUnpackGame FuzzTiledMap FuzzShareLink}"
+read -r -a harnesses <<<"${FUZZ_HARNESSES:-${all[*]}}"
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${harnesses[@]}"
 
-declare -A maxlen=([FuzzStrokes]=512 [FuzzImageBlocks]=4096 [FuzzGlyphFile]=2048 [FuzzGameDirectory]=40000
-                   [FuzzToolCommandLine]=512 [FuzzPackSources]=8192 [FuzzUnpackGame]=40000
-                   [FuzzTiledMap]=8192 [FuzzShareLink]=40000)
-# The tool harnesses print what the tool prints; the fuzzer's own lines stay.
-declare -A extra=([FuzzToolCommandLine]="-close_fd_mask=3 -dict=$top/fuzz/FuzzToolCommandLine.dict"
-                  [FuzzPackSources]="-close_fd_mask=3" [FuzzUnpackGame]="-close_fd_mask=3"
-                  [FuzzTiledMap]="-dict=$top/fuzz/FuzzTiledMap.dict")
 pids=()
 for h in "${harnesses[@]}"; do
   mkdir -p "$work/$h" "$work/$h-crashes" "$top/fuzz/corpus/$h"
+  read -r -a extra_args <<<"${extra[$h]:-}"
   (cd "$work/$h-crashes" && "$build/fuzz/$h" -max_total_time="$seconds" -max_len="${maxlen[$h]}" -timeout=20 \
-     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$h-crashes/" ${extra[$h]:-} \
+     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$h-crashes/" "${extra_args[@]}" \
      "$work/$h" "$top/fuzz/corpus/$h" >"$work/$h.log" 2>&1) &
   pids+=($!)
 done

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "data/Files.h"
+#include "data/GameFiles.h"
 #include "display/Failure.h"
+#include "display/Keys.h"
 #include "tools/Commands.h"
 #include "tools/FileAccess.h"
 #include "tools/ImageFile.h"
@@ -64,25 +67,63 @@ CLI::Validator WholeNumber(int lo, int hi, const std::vector<std::string>& words
       description);
 }
 
-// CLI11's messages quote the arguments they name, which may be of any length.
-std::string OneShortLine(std::string_view message) {
-  constexpr std::size_t kLongest = 200;
-  std::string line;
-  for (const char c : message.substr(0, kLongest)) line += (c == '\n' || c == '\r') ? ' ' : c;
-  if (message.size() > kLongest) line += "...";
-  return line;
+// CLI11's messages quote the arguments they name, which may be of any length and hold anything.
+std::string OneShortLine(std::string_view message) { return PrintableText(message, 200); }
+
+struct Subcommand {
+  std::string_view name;
+  std::string_view description;
+};
+constexpr std::array<Subcommand, 8> kSubcommandTable{{
+    {"replay", "Run the viewer headless on scripted keys and write the shown page"},
+    {"draw", "Run stroke strings and texts and write the drawing page"},
+    {"export", "Write room pictures as image files"},
+    {"pack", "Build the five game files from a source folder"},
+    {"unpack", "Turn a game directory back into editable sources"},
+    {"view", "Show a game folder, or a source folder packed in memory, in the viewer's window, on a room"},
+    {"link", "Print the share link of the changes from a base game to an edited one (rooms and tile records)"},
+    {"apply", "Write the edited game a share link makes of its base game, in one commit"},
+}};
+
+// "replay, draw, ... and view"
+std::string SubcommandList() {
+  std::string list;
+  for (std::size_t i = 0; i < kSubcommandTable.size(); ++i) {
+    list += std::string(i == 0                             ? ""
+                        : i + 1 == kSubcommandTable.size() ? " and "
+                                                           : ", ") +
+            std::string(kSubcommandTable[i].name);
+  }
+  return list;
 }
 
-constexpr const char* kSubcommands[] = {"replay", "export", "draw", "pack", "unpack", "view", "link", "apply"};
+CLI::App* AddSubcommand(CLI::App& app, std::string_view name) {
+  for (const Subcommand& subcommand : kSubcommandTable) {
+    if (subcommand.name == name) return app.add_subcommand(std::string(name), std::string(subcommand.description));
+  }
+  Fail(kBadRequest, "no subcommand " + std::string(name));
+}
 
 // The first argument when it is neither an option nor a subcommand: CLI11 would only say that a
 // subcommand is required.
 std::string UnknownSubcommand(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return {};
-  for (const char* name : kSubcommands) {
-    if (std::string_view(argv[1]) == name) return {};
+  for (const Subcommand& subcommand : kSubcommandTable) {
+    if (std::string_view(argv[1]) == subcommand.name) return {};
   }
   return argv[1];
+}
+
+// "1 ... 25"
+std::string RoomRange() { return "1 ... " + std::to_string(kRoomCount); }
+
+// The names of the image formats that hold tall pixels: "png".
+std::string TallPixelFormats() {
+  std::string list;
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    if (entry.tallPixels) list += (list.empty() ? "" : " or ") + std::string(entry.name);
+  }
+  return list;
 }
 
 // Standard output and standard error are files like any other: a write that failed there (a full
@@ -136,39 +177,54 @@ ImageFormat FormatOf(const Words& words) {
   return *format;
 }
 
-ToolMode ModeOf(const Words& words, ToolMode fallback) {
+// The format of a picture written to `out`: --format when given, else the one the name's extension
+// (in any case of letters) names, else PNG. A name whose extension names another format than the
+// one --format gives is refused: "problem" says why.
+void TakeFormatFromName(CLI::App* command, Words& words, const std::filesystem::path& out, std::string& problem) {
+  if (!command->parsed() || out == kStandardStream) return;
+  std::string extension = out.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const ImageFormatEntry* named = nullptr;
+  for (const ImageFormatEntry& entry : ImageFormatTable) {
+    if (entry.extension == extension) named = &entry;
+  }
+  if (named == nullptr) return;
+  if (command->count("--format") == 0) {
+    words.format = std::string(named->name);
+  } else if (words.format != named->name) {
+    problem = "--out " + TextWindow(out.string(), 0) + " names a " + std::string(named->name) + " file, but --format " +
+              words.format + " was asked for";
+  }
+}
+
+DisplayMode ModeOf(const Words& words, DisplayMode fallback) {
   if (words.mode.empty()) return fallback;
-  return words.mode == "ega" ? ToolMode::Ega : ToolMode::Cga;
+  return words.mode == "ega" ? DisplayMode::Ega16 : DisplayMode::Cga4;
 }
 
 int RunCommands(int argc, char** argv) {
   if (const std::string unknown = UnknownSubcommand(argc, argv); !unknown.empty()) {
-    std::cerr << "vornlens-tool: unknown subcommand " << TextWindow(unknown, 0)
-              << "; the subcommands are replay, export, draw, pack, unpack, view, link and apply\n";
-    return 2;
+    FailUsage("", "unknown subcommand " + TextWindow(unknown, 0) + "; the subcommands are " + SubcommandList());
   }
-  CLI::App app{"vornlens-tool: replay, draw, export, pack, unpack, view and share Bellomarti room sets",
-               "vornlens-tool"};
+  CLI::App app{"vornlens-tool: " + SubcommandList() + " Bellomarti room sets", "vornlens-tool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "vornlens-tool " VORN_VERSION, "Print the version and exit");
 
   ReplayOptions replay;
-  CLI::App* replayCommand =
-      app.add_subcommand("replay", "Run the viewer headless on scripted keys and write the shown page");
+  CLI::App* replayCommand = AddSubcommand(app, "replay");
   replayCommand->add_option("--game", replay.game, "Game directory (default: the current directory)")
       ->check(CLI::ExistingDirectory);
   replayCommand->add_option("--keys", replay.keys,
-                            "Comma-separated keys, one per keyboard poll: a character, esc, enter, space, tab, "
-                            "backspace, up, down, left, right, home, end, pgup, pgdn, ins, del, f1 ... f10, f12; "
-                            "KEY*N queues N at once; wait:S lets S seconds pass");
+                            "Comma-separated keys, one per keyboard poll: a character, " + KeyNameList() +
+                                "; KEY*N queues N at once; wait:S lets S seconds pass");
   Words replayWords;
   AddFormat(replayCommand, replayWords);
   replayCommand->add_option("--out", replay.out, "Image file written when the keys are used up")->required();
 
   DrawOptions draw;
-  CLI::App* drawCommand = app.add_subcommand("draw", "Run stroke strings and texts and write the drawing page");
+  CLI::App* drawCommand = AddSubcommand(app, "draw");
   Words drawWords;
-  AddMode(drawCommand, drawWords, "cga (4 colours, palette 0; default) or ega (16 colours)");
+  AddMode(drawCommand, drawWords, "ega (16 colours; default) or cga (4 colours, palette 0)");
   drawCommand->add_option("--game", draw.game, "Game directory whose vorn.dat gives the letter glyphs")
       ->check(CLI::ExistingDirectory);
   AddFormat(drawCommand, drawWords);
@@ -176,22 +232,27 @@ int RunCommands(int argc, char** argv) {
   drawCommand->add_option("args", draw.args, "Stroke strings, or text:X,Y,COLOUR,TEXT, run in order")->required();
 
   ExportOptions exportOptions;
-  CLI::App* exportCommand = app.add_subcommand("export", "Write room pictures as image files");
+  CLI::App* exportCommand = AddSubcommand(app, "export");
   exportCommand->add_option("--game", exportOptions.game, "Game directory (default: the current directory)")
       ->check(CLI::ExistingDirectory);
   Words exportWords;
   AddMode(exportCommand, exportWords, "ega (default) or cga");
-  exportCommand->add_option("--room", exportOptions.room, "Room 1 ... 25, or all (then --out is a directory)")
-      ->check(WholeNumber(1, 25, {"all"}));
+  std::string exportRoom = "1";
+  exportCommand->add_option("--room", exportRoom, "Room " + RoomRange() + ", or all (then --out is a directory)")
+      ->check(WholeNumber(1, kRoomCount, {"all"}));
   exportCommand->add_flag("--show-hidden-walls", exportOptions.showHiddenWalls, "Switch 1 on");
   exportCommand->add_flag("--hide-walk-through-walls", exportOptions.hideWalkThroughWalls, "Switch 2 on");
   exportCommand
-      ->add_option("--scale", exportOptions.scale, "Pixel size 1 ... 8; with --aspect 4:3 the width 5, 10, ... 25")
-      ->check(WholeNumber(1, 25));
+      ->add_option("--scale", exportOptions.scale,
+                   "Pixel size 1 ... " + std::to_string(kLargestSquareScale) +
+                       "; with --aspect 4:3 the width 5, 10, ... " + std::to_string(kLargestTallScale))
+      ->check(WholeNumber(1, kLargestTallScale))
+      ->option_text("N");
   std::string exportAspect = "1:1";
   exportCommand
       ->add_option("--aspect", exportAspect,
-                   "1:1 (square pixels) or 4:3 (as the window shows it: pixels 6/5 as tall as wide; png only)")
+                   "1:1 (square pixels) or 4:3 (as the window shows it: pixels 6/5 as tall as wide; " +
+                       TallPixelFormats() + " only)")
       ->transform(OneOf({"1:1", "4:3"}))
       ->option_text("1:1|4:3");
   exportCommand->add_flag("--atlas-labels", exportOptions.atlasLabels,
@@ -200,15 +261,14 @@ int RunCommands(int argc, char** argv) {
   exportCommand->add_option("--out", exportOptions.out, "Image file, or directory with --room all")->required();
 
   PackOptions pack;
-  CLI::App* packCommand = app.add_subcommand("pack", "Build the five game files from a source folder");
+  CLI::App* packCommand = AddSubcommand(app, "pack");
   packCommand->add_option("SRC_DIR", pack.source, "Source folder (rooms, tiles, title, glyphs)")
       ->required()
       ->check(CLI::ExistingDirectory);
-  packCommand->add_option("OUT_DIR", pack.out, "Folder for VORN.ROO, VORN.EGA, VORN.CGA, VORN.TIT, vorn.dat")
-      ->required();
+  packCommand->add_option("OUT_DIR", pack.out, "Folder for " + GameFileNameList())->required();
 
   UnpackOptions unpack;
-  CLI::App* unpackCommand = app.add_subcommand("unpack", "Turn a game directory back into editable sources");
+  CLI::App* unpackCommand = AddSubcommand(app, "unpack");
   unpackCommand->add_option("GAME_DIR", unpack.game, "Game directory")->required()->check(CLI::ExistingDirectory);
   unpackCommand->add_option("OUT_DIR", unpack.out, "Folder for the sources")->required();
   std::string unpackRooms = "txt";
@@ -221,32 +281,34 @@ int RunCommands(int argc, char** argv) {
       ->option_text("txt|png");
 
   ViewOptions view;
-  CLI::App* viewCommand = app.add_subcommand(
-      "view", "Show a game folder, or a source folder packed in memory, in the viewer's window, on a room");
+  CLI::App* viewCommand = AddSubcommand(app, "view");
   Words viewWords;
   AddMode(viewCommand, viewWords, "ega (16 colours; default) or cga (4 colours)");
-  viewCommand->add_option("--room", view.room, "Room 1 ... 25 to start on (default 1)")->check(WholeNumber(1, 25));
+  viewCommand->add_option("--room", view.room, "Room " + RoomRange() + " to start on (default 1)")
+      ->check(WholeNumber(1, kRoomCount));
   viewCommand->add_flag("--fullscreen", view.fullscreen, "Start in full screen");
   viewCommand->add_flag("--watch", view.watch, "Read the folder again and redraw whenever a file under it changes");
+  viewCommand->add_flag("--title", view.title,
+                        "Start on the title screen and the colour choice, as the viewer does; the choice gives the "
+                        "mode");
   viewCommand->add_option("--captures", view.captures, "Folder for F12's captures (default: captures)");
   viewCommand->add_option("DIR", view.folder, "Game folder, or source folder (one holding rooms/)")
       ->required()
       ->check(CLI::ExistingDirectory);
 
   LinkOptions link;
-  CLI::App* linkCommand = app.add_subcommand(
-      "link", "Print the share link of the changes from a base game to an edited one (rooms and tile records)");
+  CLI::App* linkCommand = AddSubcommand(app, "link");
   linkCommand->add_option("BASE_DIR", link.base, "The game the changes were made on")
       ->required()
       ->check(CLI::ExistingDirectory);
   linkCommand->add_option("EDITED_DIR", link.edited, "The edited game")->required()->check(CLI::ExistingDirectory);
   linkCommand->add_option("--page", link.page,
                           "Address of the page the link opens (default: " + DefaultSharePage() + ")");
-  linkCommand->add_option("--room", link.room, "Share room 1 ... 25 alone")->check(WholeNumber(1, 25));
+  linkCommand->add_option("--room", link.room, "Share room " + RoomRange() + " alone")
+      ->check(WholeNumber(1, kRoomCount));
 
   ApplyOptions apply;
-  CLI::App* applyCommand =
-      app.add_subcommand("apply", "Write the edited game a share link makes of its base game, in one commit");
+  CLI::App* applyCommand = AddSubcommand(app, "apply");
   applyCommand->add_option("LINK", apply.link, "The link, its part from #, or - to read it from standard input")
       ->required();
   applyCommand->add_option("BASE_DIR", apply.base, "The game the link was made from")
@@ -254,6 +316,11 @@ int RunCommands(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   applyCommand->add_option("OUT_DIR", apply.out, "Folder for the five files of the edited game")->required();
 
+  // Nothing asked: what can be asked, as a usage error.
+  if (argc <= 1) {
+    std::cerr << app.help();
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -263,31 +330,20 @@ int RunCommands(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "vornlens-tool: " << OneShortLine(e.what()) << "\n";
-    return 2;
+    FailUsage("", OneShortLine(e.what()));
+  }
+  // A picture's format follows the name it is written under, unless told.
+  {
+    std::string problem;
+    TakeFormatFromName(replayCommand, replayWords, replay.out, problem);
+    TakeFormatFromName(drawCommand, drawWords, draw.out, problem);
+    if (exportRoom != "all") TakeFormatFromName(exportCommand, exportWords, exportOptions.out, problem);
+    if (!problem.empty()) FailUsage("", problem);
   }
   exportOptions.tallPixels = exportAspect == "4:3";
-  if (exportCommand->parsed()) {
-    // 4:3 in whole pixels: 5 columns to 6 rows, so the scale is a multiple of 5.
-    if (exportOptions.tallPixels && exportCommand->count("--scale") == 0) exportOptions.scale = 5;
-    std::string problem;
-    if (exportOptions.room == "all" && exportOptions.out == kStandardStream) {
-      problem = "--out - writes one picture; --room all needs a directory";
-    } else if (exportOptions.tallPixels && exportWords.format == "pgm") {
-      problem = "--aspect 4:3 writes PNG only";
-    } else if (exportOptions.tallPixels && exportOptions.scale % 5 != 0) {
-      problem = "--scale " + std::to_string(exportOptions.scale) +
-                ": with --aspect 4:3 the scale is a multiple of 5 (5 gives 1600 x 1200, each pixel 5 wide and 6 tall)";
-    } else if (!exportOptions.tallPixels && exportOptions.scale > 8) {
-      problem = "--scale " + std::to_string(exportOptions.scale) + " is not 1 ... 8";
-    } else if (exportOptions.atlasLabels && exportOptions.room != "all") {
-      problem = "--atlas-labels labels the atlas, which only --room all writes";
-    }
-    if (!problem.empty()) {
-      std::cerr << "vornlens-tool: export: " << problem << "\n";
-      return 2;
-    }
-  }
+  // 4:3 in whole pixels: 5 columns to 6 rows, so the scale is a multiple of 5.
+  if (exportOptions.tallPixels && exportCommand->count("--scale") == 0) exportOptions.scale = 5;
+  exportOptions.room = exportRoom == "all" ? std::nullopt : std::optional<int>(std::stoi(exportRoom));
 
   replay.format = FormatOf(replayWords);
   draw.format = FormatOf(drawWords);
@@ -306,7 +362,7 @@ int RunCommands(int argc, char** argv) {
   if (linkCommand->parsed()) return RunLink(link);
   if (applyCommand->parsed()) return RunApply(apply);
   if (viewCommand->parsed()) RunView(view);
-  return 2;
+  FailUsage("", "no subcommand");
 }
 
 // Every failure ends here as one line: the tool's own, and the few the standard library throws

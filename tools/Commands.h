@@ -3,8 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "display/Surface.h"
 
 namespace vorn {
 
@@ -13,11 +16,17 @@ class Failure;
 // "--out -": the picture goes to standard output.
 inline const std::filesystem::path kStandardStream = "-";
 
-// The one form of a failure on standard error: "failure N: WHERE: why".
+// The exit status of a command line the tool cannot run, and the code of the failure that says
+// so: thrown where the fault is found, like every other failure, and reported in its own form.
+inline constexpr int kUsageError = 2;
+// Fails with kUsageError; `subcommand` may be empty for the command line as a whole.
+[[noreturn]] void FailUsage(std::string_view subcommand, const std::string& why);
+
+// The one reporter of failures on standard error: "vornlens-tool: SUBCOMMAND: why" for a usage
+// error, "failure N: WHERE: why" for every other failure.
 void ReportFailure(const Failure& failure);
 
 enum class ImageFormat { Png, Pgm };
-enum class ToolMode { Ega, Cga };
 
 struct ReplayOptions {
   std::filesystem::path game = ".";
@@ -28,7 +37,7 @@ struct ReplayOptions {
 int RunReplay(const ReplayOptions& options);
 
 struct DrawOptions {
-  ToolMode mode = ToolMode::Cga;
+  DisplayMode mode = DisplayMode::Ega16;
   std::filesystem::path game;  // empty: letters have no glyph
   ImageFormat format = ImageFormat::Png;
   std::filesystem::path out;
@@ -36,20 +45,27 @@ struct DrawOptions {
 };
 int RunDraw(const DrawOptions& options);
 
+// Export's scales: 1 ... 8 with square pixels, 5, 10, ... 25 with --aspect 4:3.
+inline constexpr int kLargestSquareScale = 8;
+inline constexpr int kLargestTallScale = 25;
+
 struct ExportOptions {
   std::filesystem::path game = ".";
-  ToolMode mode = ToolMode::Ega;
-  std::string room = "1";  // 1 ... 25 or "all"
+  DisplayMode mode = DisplayMode::Ega16;
+  std::optional<int> room = 1;  // nullopt: all the rooms, one picture each, and the atlas
   bool showHiddenWalls = false;
   bool hideWalkThroughWalls = false;
   int scale = 1;
   // As the window shows the picture: each pixel 6/5 as tall as wide, `scale` (a multiple of 5)
-  // pixels wide and scale * 6 / 5 tall. PNG only.
+  // pixels wide and scale * 6 / 5 tall, in the formats whose row of ImageFormatTable allows it.
   bool tallPixels = false;
   bool atlasLabels = false;  // a gap between the atlas's rooms and each room's number above it
   ImageFormat format = ImageFormat::Png;
   std::filesystem::path out;
 };
+// Export's rules of its options, all in one place: fails with kUsageError naming the first that is
+// broken. RunExport checks them first; the command line needs no checks of its own.
+void CheckExportOptions(const ExportOptions& options);
 int RunExport(const ExportOptions& options);
 
 struct PackOptions {
@@ -60,10 +76,11 @@ int RunPack(const PackOptions& options);
 
 struct ViewOptions {
   std::filesystem::path folder;  // a game folder, or a source folder (one that holds rooms/)
-  ToolMode mode = ToolMode::Ega;
+  DisplayMode mode = DisplayMode::Ega16;
   int room = 1;
   bool fullscreen = false;
   bool watch = false;
+  bool title = false;  // start on the title screen and the colour choice, as the viewer does
   std::filesystem::path captures = "captures";
 };
 // Runs the window until Esc or a close and ends the process with the status (it does not return).

@@ -188,14 +188,17 @@ void RemoveLeftovers(int dir, const fs::path& path) {
   }
 }
 
-void Lock(int dir, const fs::path& path, double waitSeconds) {
+void Lock(int dir, const fs::path& path, int operation, double waitSeconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
   for (;;) {
-    if (::flock(dir, LOCK_EX | LOCK_NB) == 0) return;
+    if (::flock(dir, operation | LOCK_NB) == 0) return;
     if (errno != EWOULDBLOCK && errno != EINTR) FailAt(path, "cannot lock", errno);
     if (std::chrono::steady_clock::now() >= until) {
       Fail(kPathFileAccess,
-           path.string() + ": another run of vornlens-tool is writing into this folder; try again once it has ended");
+           path.string() +
+               (operation == LOCK_SH ? ": another run of vornlens-tool is writing into this folder"
+                                     : ": another run of vornlens-tool is writing into this folder or reading it") +
+               "; try again once it has ended");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -249,6 +252,21 @@ CommitSeam& TestCommitSeam() {
   return seam;
 }
 
+FolderLock::FolderLock(const fs::path& folder, Kind kind)
+    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  try {
+    Lock(fd_, folder, kind == Kind::Shared ? LOCK_SH : LOCK_EX, TestCommitSeam().lockWaitSeconds);
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 void RefuseUnfinishedPack(const fs::path& gameFolder) {
   if (HasUnfinishedCommit(gameFolder)) {
     Fail(kPathFileAccess, gameFolder.string() +
@@ -260,7 +278,7 @@ void RefuseUnfinishedPack(const fs::path& gameFolder) {
 void CommitFiles(const fs::path& directory, std::span<const CommitFile> files) {
   const Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd < 0) FailAt(directory, "cannot open the folder", errno);
-  Lock(dir.fd, directory, TestCommitSeam().lockWaitSeconds);
+  Lock(dir.fd, directory, LOCK_EX, TestCommitSeam().lockWaitSeconds);
 
   const fs::path journalPath = directory / std::string(kCommitJournalName);
   if (Exists(dir.fd, std::string(kCommitJournalName))) {

@@ -4,7 +4,7 @@
 // (data/CommitJournal.h).
 //
 // The order of a commit:
-//  1. an flock on the folder's own descriptor, held to the end; a second commit into the folder
+//  1. an exclusive FolderLock, held to the end; a second commit into the folder, or a reader of it,
 //     waits up to kCommitLockWaitSeconds for it, then fails with 75;
 //  2. the journal of an earlier commit that was cut short is finished: its old files are put back
 //     and its new ones removed; then temporary files of runs that are no longer alive, and old files
@@ -38,6 +38,24 @@ struct CommitFile {
 inline constexpr double kCommitLockWaitSeconds = 10;
 
 void CommitFiles(const std::filesystem::path& directory, std::span<const CommitFile> files);
+
+// An flock on a folder's own descriptor, held while it lives: shared by the runs that read the
+// folder (unpack, export, view and pack reading their sources), exclusive for the one that writes
+// into it (a commit, unpack into its new folder), so that no reader sees half of a commit and two
+// writers never share a folder. Waits up to kCommitLockWaitSeconds (the seam's lockWaitSeconds)
+// for a run holding the other kind, then fails with 75. A folder that cannot be opened is not
+// locked: reading it fails, with the reader's own message.
+class FolderLock {
+ public:
+  enum class Kind { Shared, Exclusive };
+  FolderLock(const std::filesystem::path& folder, Kind kind);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // For readers of a game folder: fails with 75, asking for pack to be run again, when the folder
 // holds the journal of a commit that was cut short (data/CommitJournal.h).

@@ -18,7 +18,9 @@
 #include "text/Font.h"
 #include "text/Strokes.h"
 #include "tools/Commands.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
+#include "viewer/Flow.h"
 
 namespace vorn {
 namespace {
@@ -85,9 +87,8 @@ int RunDraw(const DrawOptions& options) {
     if (std::string_view(argument).starts_with(kTextPrefix)) {
       step.text = ParseText(argument);
       if (!step.text) {
-        std::cerr << "vornlens-tool draw: argument " << steps.size() + 1 << " " << TextWindow(argument, 0)
-                  << ": malformed text item (expected text:X,Y,COLOUR,TEXT)\n";
-        return 2;
+        FailUsage("draw", "argument " + std::to_string(steps.size() + 1) + " " + TextWindow(argument, 0) +
+                              ": malformed text item (expected text:X,Y,COLOUR,TEXT)");
       }
     } else {
       step.strokes = argument;
@@ -105,14 +106,10 @@ int RunDraw(const DrawOptions& options) {
   int status = 0;
   std::optional<std::size_t> running;  // the argument being run, once the set-up is done
   try {
-    if (options.mode == ToolMode::Ega) {
-      SetDisplayMode(surface, DisplayMode::Ega16, 1, 0);
-    } else {
-      SetDisplayMode(surface, DisplayMode::Cga4);
-      SelectPalette(surface, 0);
-    }
+    SetUpDrawingMode(surface, options.mode);
     if (!options.game.empty()) {
       files.directory = options.game;
+      if (IsSourceFolder(options.game)) AttachGameFolder(files, ReadGameFolder(options.game));
       OpenTextFile(files, GameFileName(GameFileKind::Glyphs), kGlyphFileNumber);
       ReadGlyphFile(files, kGlyphFileNumber, glyphs);
       glyphs.hasLetters = true;

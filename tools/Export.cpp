@@ -18,6 +18,7 @@
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "tools/Lettering.h"
 #include "viewer/Flow.h"
@@ -32,16 +33,6 @@ constexpr int kAtlasColumns = 5;
 constexpr int kGridWidth = kGridColumns * kCellSize;  // 256: x 51 ... 306
 constexpr int kGridHeight = kGridRows * kCellSize;    // 192: y 0 ... 191
 
-int ParseRoom(const std::string& text) {
-  int room = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9' || room > kRoomCount) Fail(kBadRequest, "room \"" + text + "\" is not 1 ... 25 or all");
-    room = room * 10 + (c - '0');
-  }
-  if (text.empty() || room < 1 || room > kRoomCount) Fail(kBadRequest, "room \"" + text + "\" is not 1 ... 25 or all");
-  return room;
-}
-
 // The viewer as the flow has it after the mode choice: files open, glyphs read, mode set, tile
 // sheet loaded and overlays built. The order of the steps is the flow's, so a game missing several
 // files fails on the same one the viewer would.
@@ -49,10 +40,13 @@ class ExportSession {
  public:
   explicit ExportSession(const ExportOptions& options)
       : platform_(surface_, {}), viewer_(surface_, platform_, platform_, options.game) {
+    // The files are opened and the sheet read as one game: a pack into the folder is waited for.
+    // Open, the files stay those of that game whatever is renamed over them.
+    const FolderLock reading(options.game, FolderLock::Kind::Shared);
     AttachStrokeState(surface_, viewer_.strokes);
+    if (IsSourceFolder(options.game)) AttachGameFolder(viewer_.files, ReadGameFolder(options.game));
     OpenGameFiles(viewer_);
-    PrepareRoomView(viewer_,
-                    SetUpRoomMode(viewer_, options.mode == ToolMode::Ega ? DisplayMode::Ega16 : DisplayMode::Cga4));
+    EnterRoomView(viewer_, options.mode);
     viewer_.state.showHiddenWalls = options.showHiddenWalls ? 1 : 0;
     viewer_.state.hideWalkThroughWalls = options.hideWalkThroughWalls ? 1 : 0;
   }
@@ -135,7 +129,7 @@ bool FitsTheTools(const ExportOptions& options, int scale, bool allRooms) {
 // The largest scale whose pictures (the atlas with --room all) the tools can write.
 int LargestScale(const ExportOptions& options, bool allRooms) {
   const int step = options.tallPixels ? 5 : 1;
-  const int limit = options.tallPixels ? 25 : 8;
+  const int limit = options.tallPixels ? kLargestTallScale : kLargestSquareScale;
   int scale = step;
   while (scale + step <= limit && FitsTheTools(options, scale + step, allRooms)) scale += step;
   return scale;
@@ -143,26 +137,49 @@ int LargestScale(const ExportOptions& options, bool allRooms) {
 
 }  // namespace
 
-int RunExport(const ExportOptions& options) {
-  if (options.scale < 1 || options.scale > (options.tallPixels ? 25 : 8) ||
-      (options.tallPixels && options.scale % 5 != 0)) {
-    Fail(kBadRequest,
-         "scale " + std::to_string(options.scale) + (options.tallPixels ? " is not 5, 10, ... 25" : " is not 1 ... 8"));
+void CheckExportOptions(const ExportOptions& options) {
+  const bool allRooms = !options.room;
+  const auto fail = [](const std::string& why) { FailUsage("export", why); };
+  if (options.room && (*options.room < 1 || *options.room > kRoomCount)) {
+    fail("--room " + std::to_string(*options.room) + " is not 1 ... " + std::to_string(kRoomCount) + " or all");
   }
-  const bool allRooms = options.room == "all";
-  const int room = allRooms ? 0 : ParseRoom(options.room);
+  if (allRooms && options.out == kStandardStream) fail("--out - writes one picture; --room all needs a directory");
+  if (options.tallPixels && !FindImageFormat(options.format).tallPixels) {
+    std::string formats;
+    for (const ImageFormatEntry& entry : ImageFormatTable) {
+      if (!entry.tallPixels) continue;
+      std::string name(entry.name);
+      for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
+      formats += (formats.empty() ? "" : " or ") + name;
+    }
+    fail("--aspect 4:3 writes " + formats + " only");
+  }
+  if (options.tallPixels && (options.scale < 5 || options.scale > kLargestTallScale || options.scale % 5 != 0)) {
+    // 4:3 in whole pixels: 5 columns to 6 rows, so the scale is a multiple of 5.
+    fail("--scale " + std::to_string(options.scale) +
+         ": with --aspect 4:3 the scale is a multiple of 5 (5 gives 1600 x 1200, each pixel 5 wide and 6 tall)");
+  }
+  if (!options.tallPixels && (options.scale < 1 || options.scale > kLargestSquareScale)) {
+    fail("--scale " + std::to_string(options.scale) + " is not 1 ... " + std::to_string(kLargestSquareScale));
+  }
+  if (options.atlasLabels && !allRooms) fail("--atlas-labels labels the atlas, which only --room all writes");
   // Found before anything is drawn or written, not after 25 pictures.
   if (!FitsTheTools(options, options.scale, allRooms)) {
-    std::cerr << "vornlens-tool export: --scale " << options.scale << (allRooms ? " with --room all" : "")
-              << " makes pictures larger than the tools write; the largest scale here is "
-              << LargestScale(options, allRooms) << "\n";
-    return 2;
+    fail("--scale " + std::to_string(options.scale) + (allRooms ? " with --room all" : "") +
+         " makes pictures larger than the tools write; the largest scale here is " +
+         std::to_string(LargestScale(options, allRooms)));
   }
+}
+
+int RunExport(const ExportOptions& options) {
+  CheckExportOptions(options);
+  const bool allRooms = !options.room;
 
   // The session holds three pages and the tile sheet: too large for the stack of every platform.
   const auto session = std::make_unique<ExportSession>(options);
   if (!allRooms) {
-    WriteImageBytes(options.out, EncodeScaled(PageImage(session->DrawRoomPage(room)), session->Palette(), options));
+    WriteImageBytes(options.out,
+                    EncodeScaled(PageImage(session->DrawRoomPage(*options.room)), session->Palette(), options));
     return 0;
   }
 

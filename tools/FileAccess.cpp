@@ -183,6 +183,11 @@ std::string ReadFileText(const std::filesystem::path& path, std::uint64_t limit)
 PendingFile::PendingFile(fs::path final) : final_(std::move(final)) {
   if (final_.filename().empty()) Fail(kBadFileName, final_.string() + ": no file name");
   CheckReplaceable(final_);
+  // The file replaced keeps its permissions and group: a private picture stays private, a file of
+  // a group's shared folder stays the group's. Until they are set the new file is the user's alone,
+  // so no one opens it on the way under wider permissions than the old file had.
+  struct stat old {};
+  const bool replacing = ::stat(final_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::random_device random;
   for (int attempt = 0;; ++attempt) {
     path_ = final_;
@@ -190,9 +195,20 @@ PendingFile::PendingFile(fs::path final) : final_(std::move(final)) {
                            std::to_string(random() % 1'000'000) + ".tmp");
     // O_EXCL: a fresh file, never one that a link under this name points at. 0666 before the
     // umask: the file gets the permissions any new file of the user gets.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd_ >= 0) {
       slot_ = RegisterTemporary(path_);
+      if (replacing) {
+        // The group where the user may give it (a member of it, or root); the set-id bits never.
+        (void)!::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchmod(fd_, old.st_mode & 0777) != 0) {
+          const int error = errno;
+          ::close(fd_);
+          ::unlink(path_.c_str());
+          ForgetTemporary(slot_);
+          FailWrite("write", final_, error);
+        }
+      }
       return;
     }
     if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;

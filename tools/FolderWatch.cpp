@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "data/CommitJournal.h"
 #include "display/Failure.h"
@@ -33,8 +34,10 @@ bool FolderWatch::IsIgnoredName(std::string_view name) {
   return name.size() >= 2 && name.front() == '#' && name.back() == '#';
 }
 
-FolderWatch::FolderWatch(const fs::path& folder, const fs::path& ignored)
-    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), ignored_(ignored) {
+FolderWatch::FolderWatch(const fs::path& folder, const fs::path& ignored, Clock clock)
+    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+      ignored_(ignored),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {
   if (fd_ < 0) Fail(kDeviceIo, "cannot watch " + folder.string() + ": " + std::strerror(errno));
   WatchTree(folder);
 }
@@ -66,7 +69,7 @@ void FolderWatch::TakeEvents() {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if (event->mask & IN_Q_OVERFLOW) {
         pending_ = true;
-        last_ = std::chrono::steady_clock::now();
+        last_ = clock_();
         continue;
       }
       if (event->mask & IN_IGNORED) {
@@ -83,7 +86,7 @@ void FolderWatch::TakeEvents() {
         WatchTree(added);
       }
       pending_ = true;
-      last_ = std::chrono::steady_clock::now();
+      last_ = clock_();
     }
   }
 }
@@ -91,7 +94,7 @@ void FolderWatch::TakeEvents() {
 bool FolderWatch::ChangeDue() {
   TakeEvents();
   if (!pending_) return false;
-  const std::chrono::duration<double> quiet = std::chrono::steady_clock::now() - last_;
+  const std::chrono::duration<double> quiet = clock_() - last_;
   if (quiet.count() < kQuietSeconds) return false;
   pending_ = false;
   return true;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -21,8 +22,10 @@ inline constexpr double kQuietSeconds = 0.2;
 
 class FolderWatch {
  public:
-  // Fails with code 57 (and the system's reason) when inotify cannot be set up.
-  FolderWatch(const std::filesystem::path& folder, const std::filesystem::path& ignored);
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // Fails with code 57 (and the system's reason) when inotify cannot be set up. `clock` tells the
+  // time the quiet is measured in (the steady clock when empty; tests pass one of their own).
+  FolderWatch(const std::filesystem::path& folder, const std::filesystem::path& ignored, Clock clock = {});
   ~FolderWatch();
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
@@ -40,6 +43,7 @@ class FolderWatch {
   std::filesystem::path ignored_;
   std::map<int, std::filesystem::path> folders_;  // by watch descriptor
   bool pending_ = false;
+  Clock clock_;
   std::chrono::steady_clock::time_point last_;
 };
 

@@ -175,14 +175,10 @@ IndexedImage DecodePgm(std::FILE* file, const fs::path& path) {
 IndexedImage PageImage(const PageColours& page) { return {kScreenWidth, kScreenHeight, {page.begin(), page.end()}}; }
 
 ScreenImage CaptureScreen(const Surface& surface) {
-  if (!IsGraphicsMode(surface.mode)) {
-    const auto picture = std::make_unique<TextPicture>();
-    DrawTextPicture(surface, *picture);
-    return {{kTextPictureWidth, kTextPictureHeight, {picture->begin(), picture->end()}}, DisplayMode::Ega16};
-  }
-  const auto page = std::make_unique<PageColours>();
-  ShownPageColours(surface, *page);
-  return {PageImage(*page), surface.mode};
+  const auto shown = std::make_unique<ShownPicture>();
+  TakeShownPicture(surface, *shown);
+  return {{shown->width, shown->height, {shown->colours.begin(), shown->colours.end()}},
+          IsGraphicsMode(surface.mode) ? surface.mode : DisplayMode::Ega16};
 }
 
 IndexedImage ScaleImage(const IndexedImage& image, int factor) { return ScaleImage(image, factor, factor); }
@@ -255,8 +251,9 @@ IndexedImage ReadImage(const std::filesystem::path& path) {
 }
 
 const std::array<ImageFormatEntry, 2> ImageFormatTable{{
-    {ImageFormat::Png, "png", ".png", "indexed, the mode's palette", EncodePng, kPngSignature, DecodePng},
-    {ImageFormat::Pgm, "pgm", ".pgm", "colour numbers", EncodePgm, kPgmSignature, DecodePgm},
+    {ImageFormat::Png, "png", ".png", "indexed, the mode's palette", true, EncodePng, kPngSignature, DecodePng},
+    // A PGM holds colour numbers one to a pixel, for comparing pictures pixel by pixel.
+    {ImageFormat::Pgm, "pgm", ".pgm", "colour numbers", false, EncodePgm, kPgmSignature, DecodePgm},
 }};
 
 const ImageFormatEntry& FindImageFormat(ImageFormat format) {

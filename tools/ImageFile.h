@@ -72,6 +72,7 @@ struct ImageFormatEntry {
   std::string_view name;         // the word of --format
   std::string_view extension;    // of the files export names itself
   std::string_view description;  // for --help
+  bool tallPixels;               // may hold pictures of tall pixels (export's --aspect 4:3)
   std::vector<std::uint8_t> (*encode)(const IndexedImage& image, std::span<const Rgb, 16> palette,
                                       std::size_t paletteEntries);
   std::span<const std::uint8_t> magic;  // the first bytes of every such file

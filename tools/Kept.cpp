@@ -2,21 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "data/GameFiles.h"
+#include "tools/FileAccess.h"
 
 namespace vorn {
-
-std::string HexText(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
-bool IsNothingKept(const KeptBytes& kept) {
-  return !kept.header && !kept.size && kept.patches.empty() && !kept.glyphsHash;
-}
 
 const KeptBytes& KeptFor(const Kept& kept, std::string_view name) {
   static const KeptBytes kNothingKept;
@@ -66,13 +56,13 @@ Kept ParseKept(const SourceText& source) {
           static_cast<std::uint16_t>(number(4, 16, 0xFFFF)), static_cast<std::uint16_t>(number(5, 16, 0xFFFF))};
       expected = 6;
     } else if (what == "size") {
-      file.size = number(2, 10, 1u << 24);
+      file.size = number(2, 10, kLargestToolFile);
       expected = 3;
     } else if (what == "glyphs" && isGlyphs) {
       file.glyphsHash = number(2, 16, ~0ull);
       expected = 3;
     } else if (what == "bytes") {
-      const std::size_t offset = number(2, 16, 1u << 24);
+      const std::size_t offset = number(2, 16, kLargestToolFile);
       if (words.size() < 4) fail(3, "the bytes are missing");
       const std::string& hex = words[3].second;
       if (hex.size() % 2 != 0) fail(3, "an odd number of hex digits");

@@ -5,8 +5,18 @@
 
 namespace vorn {
 
+void FailUsage(std::string_view subcommand, const std::string& why) {
+  Fail(kUsageError, subcommand.empty() ? why : std::string(subcommand) + ": " + why);
+}
+
 void ReportFailure(const Failure& failure) {
-  std::cerr << "failure " << failure.code() << ": " << failure.what() << "\n";
+  // The message holds outside text (file names, attribute values) that may hold anything.
+  const std::string shown = PrintableText(failure.what(), kLongestMessage);
+  if (failure.code() == kUsageError) {
+    std::cerr << "vornlens-tool: " << shown << "\n";
+  } else {
+    std::cerr << "failure " << failure.code() << ": " << shown << "\n";
+  }
 }
 
 }  // namespace vorn

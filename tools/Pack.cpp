@@ -10,12 +10,15 @@
 #include <optional>
 #include <vector>
 
+#include "data/Files.h"
+#include "data/GameCodec.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
-#include "tools/GameContents.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
+#include "tools/Kept.h"
 #include "tools/Pack.h"
 #include "tools/SourceFormats.h"
 #include "tools/TileImages.h"
@@ -129,6 +132,8 @@ void ReadTitle(const fs::path& source, TitlePicture& title) {
 }  // namespace
 
 std::vector<CommitFile> BuildGameFromSource(const fs::path& source) {
+  // The sources are read as one: an unpack writing them is waited for.
+  const FolderLock reading(source, FolderLock::Kind::Shared);
   GameContents contents;
   Kept kept;
   if (EntryExists(source / "kept.txt")) {
@@ -156,10 +161,19 @@ std::vector<CommitFile> BuildGameFromSource(const fs::path& source) {
 
 int RunPack(const PackOptions& options) {
   const fs::path& source = options.source;
-  const std::vector<CommitFile> built = BuildGameFromSource(source);
+  if (!IsSourceFolder(source) && HoldsGameFile(source)) {
+    Fail(kFileNotFound, source.string() +
+                            ": this is a game folder (it holds the game's files); pack takes a source folder as "
+                            "unpack writes it (rooms/, tiles/, the title, glyphs.txt)");
+  }
+  std::vector<CommitFile> built = BuildGameFromSource(source);
   MakeFolder(options.out);
+  // Readers find a game file in any case of letters: the file they would find is the one replaced,
+  // under its own spelling, so that the folder never holds an old game beside the new one.
+  for (CommitFile& file : built) file.name = FindDataFile(options.out, file.name).filename().string();
   CommitFiles(options.out, built);
-  std::cout << "packed " << source.string() << " into " << options.out.string() << "\n";
+  std::cout << "packed " << PrintableText(source.string(), kLongestMessage) << " into "
+            << PrintableText(options.out.string(), kLongestMessage) << "\n";
   return 0;
 }
 

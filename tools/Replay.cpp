@@ -11,6 +11,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/Terminal.h"
 #include "tools/Commands.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
 #include "viewer/Flow.h"
 
@@ -19,10 +20,7 @@ namespace vorn {
 int RunReplay(const ReplayOptions& options) {
   std::vector<ScriptStep> script;
   std::string error;
-  if (!ParseKeyScript(options.keys, script, error)) {
-    std::cerr << "vornlens-tool replay: --keys: " << error << "\n";
-    return 2;
-  }
+  if (!ParseKeyScript(options.keys, script, error)) FailUsage("replay", "--keys: " + error);
 
   Surface surface;
   // A tool run from a shell leaves the user's terminal as it was; the lines still go to stdout.
@@ -39,9 +37,14 @@ int RunReplay(const ReplayOptions& options) {
     terminal.muted = true;
   };
 
+  // A source folder is packed first: a source that does not pack is the tool's failure.
+  FileTable files;
+  if (IsSourceFolder(options.game)) AttachGameFolder(files, ReadGameFolder(options.game));
   // The failure screen shows only the code; the line on standard error says what and where.
-  int status =
-      RunViewer(surface, platform, platform, options.game, {}, [](const Failure& failure) { ReportFailure(failure); });
+  FlowHooks hooks;
+  hooks.failed = [](const Failure& failure) { ReportFailure(failure); };
+  hooks.openData = files.openData;
+  int status = RunViewer(surface, platform, platform, options.game, hooks);
   surface.hooks = {};
   // The run ended when the script did; what the flow does on its way out does not change that.
   if (shown) {

@@ -82,7 +82,8 @@ std::vector<std::uint8_t> InflateSharePayload(std::span<const std::uint8_t> comp
   return out;
 }
 
-GameFileBytes ReadGameFolder(const fs::path& folder) {
+GameFileBytes ReadGameFileBytes(const fs::path& folder) {
+  const FolderLock reading(folder, FolderLock::Kind::Shared);
   RefuseUnfinishedPack(folder);
   GameFileBytes game;
   for (const GameFileLayout& layout : GameFileTable) {
@@ -108,8 +109,8 @@ std::string DefaultSharePage() {
 }
 
 int RunLink(const LinkOptions& options) {
-  const GameFileBytes base = ReadGameFolder(options.base);
-  const GameFileBytes edited = ReadGameFolder(options.edited);
+  const GameFileBytes base = ReadGameFileBytes(options.base);
+  const GameFileBytes edited = ReadGameFileBytes(options.edited);
   const std::string link =
       MakeShareLink(base, edited, options.page.empty() ? DefaultSharePage() : options.page, options.room);
   std::cout << link << "\n";
@@ -122,7 +123,7 @@ int RunLink(const LinkOptions& options) {
 
 int RunApply(const ApplyOptions& options) {
   const std::string link = ReadLinkArgument(options.link);
-  const GameFileBytes base = ReadGameFolder(options.base);
+  const GameFileBytes base = ReadGameFileBytes(options.base);
   const GameFileBytes edited = OpenShareLink(link, base);
   std::vector<CommitFile> files;
   for (const GameFileLayout& layout : GameFileTable) {

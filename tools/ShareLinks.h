@@ -21,7 +21,7 @@ std::vector<std::uint8_t> InflateSharePayload(std::span<const std::uint8_t> comp
 
 // The five files of a game folder, found as the viewer finds them (any case of letters); a folder
 // left unfinished by a cut-short pack is refused.
-GameFileBytes ReadGameFolder(const std::filesystem::path& folder);
+GameFileBytes ReadGameFileBytes(const std::filesystem::path& folder);
 
 // The link from `base` to `edited` for the page at `page`; `onlyRoom` as DiffGames takes it.
 std::string MakeShareLink(const GameFileBytes& base, const GameFileBytes& edited, std::string_view page,

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "display/Failure.h"
 #include "text/Strokes.h"
+#include "viewer/RoomView.h"
 
 namespace vorn {
 namespace {
@@ -36,6 +38,59 @@ std::pair<char32_t, std::int16_t> ParseLegendLine(const SourceText& source, std:
     FailSource(source, line, numberStart + 1, "the tile code must be a whole number from -32768 to 32767");
   }
   return {c, static_cast<std::int16_t>(value)};
+}
+
+// The character of each code of TileCodeTable in the legend unpack writes.
+constexpr std::string_view kLegendCharacters = ".#+~,O$!:%^*&";
+static_assert(kLegendCharacters.size() == TileCodeTable.size());
+
+std::string ChoiceText(const CellChoice& choice) {
+  switch (choice.image) {
+    case CellImage::Nothing:
+      return "nothing";
+    case CellImage::Record:
+      return "record " + std::to_string(choice.record);
+    case CellImage::HiddenWallOverlay:
+      return "the hidden-wall overlay";
+    case CellImage::WalkThroughOverlay:
+      return "the dotted overlay";
+  }
+  return {};
+}
+
+// The rooms of the second wall style as ranges: "6-10, 15-20".
+std::string SecondWallStyleRooms() {
+  std::string text;
+  for (int room = 1; room <= kRoomCount; ++room) {
+    if (!UsesSecondWallStyle(room) || UsesSecondWallStyle(room - 1)) continue;
+    int last = room;
+    while (UsesSecondWallStyle(last + 1)) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(room) + (last > room ? "-" + std::to_string(last) : "");
+  }
+  return text;
+}
+
+// What the room view draws for a code, as the legend's note says it.
+std::string DrawnText(std::size_t code) {
+  const TileCode& entry = TileCodeTable[code];
+  const std::string off = ChoiceText(entry.whenOff);
+  const std::string on = ChoiceText(entry.whenOn);
+  switch (entry.by) {
+    case CellSwitch::None: {
+      if (entry.whenOff.image == CellImage::Nothing) return "nothing is drawn";
+      const bool earlier = std::any_of(TileCodeTable.begin(), TileCodeTable.begin() + static_cast<std::ptrdiff_t>(code),
+                                       [&](const TileCode& other) { return other.whenOff == entry.whenOff; });
+      return off + (earlier ? " as well" : "");
+    }
+    case CellSwitch::WallStyle:
+      return off + ", or " + on + " in the rooms of the second wall style (" + SecondWallStyleRooms() + ")";
+    case CellSwitch::ShowHiddenWalls:
+      return off + ", or " + on + " with switch 1";
+    case CellSwitch::HideWalkThroughWalls:
+      return off + ", or " + on + " with switch 2";
+  }
+  return {};
 }
 
 // Characters unpack gives codes that the legend has no character for: letters first.
@@ -122,13 +177,6 @@ std::string RenderPixelGrid(std::span<const std::uint8_t> pixels, const PixelGri
 
 }  // namespace
 
-std::string GlyphItemText(const std::string& glyph) {
-  const bool needsQuotes =
-      glyph.find(',') != std::string::npos || (!glyph.empty() && (glyph.front() == ' ' || glyph.front() == '\t' ||
-                                                                  glyph.front() == '"' || glyph.back() == ' '));
-  return needsQuotes ? "\"" + glyph + "\"" : glyph;
-}
-
 Legend ParseLegend(const SourceText& source) {
   Legend legend;
   for (std::size_t line = 1; line <= source.lines.size(); ++line) {
@@ -140,19 +188,14 @@ Legend ParseLegend(const SourceText& source) {
 }
 
 std::string DefaultLegendText() {
-  return ".  0  floor: nothing is drawn\n"
-         "#  1  wall: record 13, or record 16 in the rooms of the second wall style (6-10, 15-20)\n"
-         "+  2  door: record 8\n"
-         "~  3  water: record 12\n"
-         ",  4  moss: record 14\n"
-         "O  5  pillar: record 15\n"
-         "$  6  chest: record 6\n"
-         "!  7  torch: record 2\n"
-         ":  8  hidden wall: nothing, or the hidden-wall overlay with switch 1\n"
-         "%  9  walk-through wall: record 13, or the dotted overlay with switch 2\n"
-         "^  10 spikes: record 1\n"
-         "*  11 gold: record 0\n"
-         "&  12 gold, second code: record 0 as well\n";
+  std::string text;
+  for (std::size_t code = 0; code < TileCodeTable.size(); ++code) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%-2zu ", code);
+    text += std::string(1, kLegendCharacters[code]) + "  " + number + std::string(TileCodeTable[code].name) + ": " +
+            DrawnText(code) + "\n";
+  }
+  return text;
 }
 
 RoomGrid ParseRoomMap(const SourceText& source, const Legend& legend) {
@@ -230,8 +273,6 @@ TitlePicture ParseTitleGrid(const SourceText& source) {
   return title;
 }
 
-std::string RenderTitleGrid(const TitlePicture& title) { return RenderPixelGrid(title, kTitleGridFormat); }
-
 std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source) {
   if (source.lines.size() != static_cast<std::size_t>(kGlyphCount)) {
     FailSource(source, 0, 0,
@@ -281,20 +322,6 @@ std::string RenderGlyphLines(const std::array<std::string, kGlyphCount>& glyphs)
     text += GlyphItemText(glyph) + "\n";
   }
   return text;
-}
-
-std::uint64_t GlyphsHash(const std::array<std::string, kGlyphCount>& glyphs) {
-  // FNV-1a over the glyphs, each followed by a byte no glyph line holds.
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  auto add = [&](unsigned char c) {
-    hash ^= c;
-    hash *= 0x100000001b3ull;
-  };
-  for (const std::string& glyph : glyphs) {
-    for (const char c : glyph) add(static_cast<unsigned char>(c));
-    add('\n');
-  }
-  return hash;
 }
 
 std::optional<GlyphFault> FindBadGlyph(const std::array<std::string, kGlyphCount>& glyphs) {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "data/GameCodec.h"
 #include "data/GameFiles.h"
 #include "display/Surface.h"
-#include "tools/GameContents.h"
 #include "tools/SourceText.h"
 
 namespace vorn {
@@ -30,7 +30,6 @@ TileGrid ParseTileGrid(const SourceText& source, DisplayMode mode);
 std::string RenderTileGrid(const TileGrid& tile);
 // The title as 200 rows of 320 characters, '.' or '0' ... '3'.
 TitlePicture ParseTitleGrid(const SourceText& source);
-std::string RenderTitleGrid(const TitlePicture& title);
 
 // The longest letter glyph pack writes, and so the longest unpack reads from a game: real letters
 // are a few dozen bytes, and a letter of megabytes would make the viewer draw for seconds.
@@ -40,9 +39,6 @@ inline constexpr std::size_t kLongestGlyph = 4096;
 // starts or ends with blanks, otherwise as it stands. A glyph past kLongestGlyph fails (5).
 std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source);
 std::string RenderGlyphLines(const std::array<std::string, kGlyphCount>& glyphs);
-// One glyph as an item of vorn.dat or a line of glyphs.txt.
-std::string GlyphItemText(const std::string& glyph);
-std::uint64_t GlyphsHash(const std::array<std::string, kGlyphCount>& glyphs);
 // The first glyph that is not a stroke string the interpreter accepts, with the interpreter's
 // message; nullopt when all draw.
 struct GlyphFault {

@@ -2,7 +2,10 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "display/Failure.h"
@@ -21,10 +24,65 @@ int SquaredDistance(const Rgb& a, int r, int g, int b) {
   return (a.r - r) * (a.r - r) + (a.g - g) * (a.g - g) + (a.b - b) * (a.b - b);
 }
 
-struct PngImageFree {
-  png_image* png;
-  ~PngImageFree() { png_image_free(png); }
+// libpng reports its errors by a long jump: what it says is kept here, and the frames it jumps
+// over hold nothing that needs destroying.
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  char message[256] = "";
+  ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
+
+void KeepPngError(png_structp png, png_const_charp message) {
+  auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
+  std::snprintf(reader->message, sizeof reader->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+struct PngBytes {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
+  auto* source = static_cast<PngBytes*>(png_get_io_ptr(png));
+  if (count > source->bytes.size() - source->at) png_error(png, "the file ends early");
+  std::memcpy(out, source->bytes.data() + source->at, count);
+  source->at += count;
+}
+
+// The header: false (and the reason in `reader`) when the file is no PNG libpng can start on.
+bool ReadPngHeader(PngReader& reader, PngBytes& source, png_uint_32& width, png_uint_32& height) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  png_set_read_fn(reader.png, &source, ReadPngBytes);
+  png_read_info(reader.png, reader.info);
+  width = png_get_image_width(reader.png, reader.info);
+  height = png_get_image_height(reader.png, reader.info);
+  return true;
+}
+
+// Every pixel as 8-bit RGBA into `rgba` (width x height x 4 bytes), the samples as the file stores
+// them: no gamma is applied, and a 16-bit sample gives its high byte, its 8-bit value. Palette
+// and grey pixels are expanded, tRNS becomes alpha and a file without alpha is opaque.
+bool ReadPngPixels(PngReader& reader, std::uint8_t* rgba, png_uint_32 width, png_uint_32 height) {
+  std::vector<png_bytep> rows(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba + std::size_t{y} * width * 4;
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  png_structp png = reader.png;
+  png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+  png_set_strip_16(png);
+  const png_byte type = png_get_color_type(png, reader.info);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xff, PNG_FILLER_AFTER);  // no effect where there is alpha
+  png_set_interlace_handling(png);
+  png_read_update_info(png, reader.info);
+  if (png_get_rowbytes(png, reader.info) != std::size_t{width} * 4) png_error(png, "unexpected pixel layout");
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  return true;
+}
 
 }  // namespace
 
@@ -34,22 +92,27 @@ std::span<const Rgb> ModeColoursOf(DisplayMode mode) {
 
 IndexedImage ReadImageByColour(const std::filesystem::path& path, DisplayMode mode, int width, int height) {
   const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  const PngImageFree release{&png};
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    Fail(kBadRequest, path.string() + ": not a readable PNG: " + png.message);
+  PngReader reader;
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, KeepPngError, IgnorePngWarning);
+  if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);
+  if (reader.info == nullptr) Fail(kOutOfMemory, path.string() + ": out of memory");
+  PngBytes source{bytes};
+  png_uint_32 pngWidth = 0, pngHeight = 0;
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    Fail(kBadRequest, path.string() + ": not a readable PNG: not a PNG file");
   }
-  if (png.width != static_cast<png_uint_32>(width) || png.height != static_cast<png_uint_32>(height)) {
-    Fail(kBadRequest, path.string() + ": the picture is " + std::to_string(png.width) + " x " +
-                          std::to_string(png.height) + " pixels; it must be " + std::to_string(width) + " x " +
+  if (!ReadPngHeader(reader, source, pngWidth, pngHeight)) {
+    Fail(kBadRequest, path.string() + ": not a readable PNG: " + reader.message);
+  }
+  if (pngWidth != static_cast<png_uint_32>(width) || pngHeight != static_cast<png_uint_32>(height)) {
+    Fail(kBadRequest, path.string() + ": the picture is " + std::to_string(pngWidth) + " x " +
+                          std::to_string(pngHeight) + " pixels; it must be " + std::to_string(width) + " x " +
                           std::to_string(height));
   }
-  // Eight-bit colours as the file gives them; the size is checked, so this buffer is small.
-  png.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-    Fail(kBadRequest, path.string() + ": damaged PNG: " + png.message);
+  // The size is checked, so this buffer is small.
+  std::vector<std::uint8_t> rgba(std::size_t{pngWidth} * pngHeight * 4);
+  if (!ReadPngPixels(reader, rgba.data(), pngWidth, pngHeight)) {
+    Fail(kBadRequest, path.string() + ": damaged PNG: " + reader.message);
   }
   const std::span<const Rgb> colours = ModeColoursOf(mode);
   IndexedImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height))};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -14,19 +15,15 @@
 namespace vorn {
 namespace {
 
-// The words of the legend that unpack writes, so that a map and a text map name a code alike.
-constexpr std::array<std::string_view, 12> kCodeNames{
-    "wall",   "door",        "water",
-    "moss",   "pillar",      "chest",
-    "torch",  "hidden wall", "walk-through wall",
-    "spikes", "gold",        "gold, second code",
-};
 constexpr int kSecondStyleWallId = 12;
 constexpr int kFirstStyleRoom = 1;
-constexpr int kSecondStyleRoom = 6;  // the first room of the second wall style
+// The room whose wall style the second-style wall is drawn in: the first of that style.
+int FirstRoomOfSecondWallStyle() {
+  int room = 1;
+  while (room < kRoomCount && !UsesSecondWallStyle(room)) ++room;
+  return room;
+}
 constexpr std::uint8_t kLabelColour = 15;
-
-bool IsDrawnCode(std::int16_t code) { return code >= 1 && code <= static_cast<std::int16_t>(kCodeNames.size()); }
 
 // The number of a code the room view draws nothing for, in the 8 x 8 font: two characters to a row
 // in two rows; a number of five or six characters (codes of 10000 and more, -1000 and less) three
@@ -66,11 +63,16 @@ constexpr std::string_view kFormatVersion = "1.8";
 
 Tileset MakeTileset(std::span<const RoomGrid> rooms) {
   Tileset tileset;
-  for (int code = 1; code <= static_cast<int>(kCodeNames.size()); ++code) {
-    tileset.tiles.push_back(
-        {code - 1, static_cast<std::int16_t>(code), std::string(kCodeNames[code - 1]), kFirstStyleRoom});
+  // Both switches on, as the pictures are drawn.
+  const auto recordOf = [](int room, int code) {
+    return CellRecord(ViewerState{room, 1, 1}, static_cast<std::int16_t>(code));
+  };
+  for (std::int16_t code = 1; IsDrawnCode(code); ++code) {
+    tileset.tiles.push_back({code - 1, code, std::string(TileCodeTable[static_cast<std::size_t>(code)].name),
+                             kFirstStyleRoom, recordOf(kFirstStyleRoom, code)});
   }
-  tileset.tiles.push_back({kSecondStyleWallId, 1, "wall, second style", kSecondStyleRoom});
+  tileset.tiles.push_back({kSecondStyleWallId, 1, std::string(TileCodeTable[1].name) + ", second style",
+                           FirstRoomOfSecondWallStyle(), recordOf(FirstRoomOfSecondWallStyle(), 1)});
   std::set<std::int16_t> extra;
   for (const RoomGrid& grid : rooms) {
     for (const std::int16_t code : grid) {
@@ -79,7 +81,7 @@ Tileset MakeTileset(std::span<const RoomGrid> rooms) {
   }
   int id = kFirstExtraTileId;
   for (const std::int16_t code : extra)
-    tileset.tiles.push_back({id++, code, "code " + std::to_string(code), kFirstStyleRoom});
+    tileset.tiles.push_back({id++, code, "code " + std::to_string(code), kFirstStyleRoom, -1});
   return tileset;
 }
 
@@ -135,20 +137,48 @@ IndexedImage DrawTilesetImage(const Tileset& tileset, std::span<const std::uint8
   return image;
 }
 
-std::string RenderTilesetXml(const Tileset& tileset, const IndexedImage& image) {
-  const int count = (image.height / kCellSize) * kTilesetColumns;
+IndexedImage CutTile(const IndexedImage& image, int id) {
+  IndexedImage tile{kCellSize, kCellSize, std::vector<std::uint8_t>(kCellSize * kCellSize)};
+  const int left = (id % kTilesetColumns) * kCellSize;
+  const int top = (id / kTilesetColumns) * kCellSize;
+  for (int y = 0; y < kCellSize && top + y < image.height; ++y) {
+    std::copy_n(image.pixels.begin() + (top + y) * image.width + left, kCellSize, tile.pixels.begin() + y * kCellSize);
+  }
+  return tile;
+}
+
+std::string TileOwnPictureName(int id) {
+  char name[32];
+  std::snprintf(name, sizeof name, "tile-%02d.png", id);
+  return name;
+}
+
+std::string TilePictureSource(const TilesetTile& tile, const std::function<bool(int record)>& hasTilePicture) {
+  if (tile.record >= 0 && hasTilePicture && hasTilePicture(tile.record)) {
+    char name[48];
+    std::snprintf(name, sizeof name, "../tiles/ega/record-%02d.png", tile.record);
+    return name;
+  }
+  return std::string(kTilesetPictureFolder) + "/" + TileOwnPictureName(tile.id);
+}
+
+std::string RenderTilesetXml(const Tileset& tileset, const std::function<bool(int record)>& hasTilePicture) {
+  const int count = static_cast<int>(tileset.tiles.size());
   std::string xml(kXmlDeclaration);
+  // A collection of images (columns 0): each tile names its own picture.
   xml += "<tileset" + Attribute("version", std::string(kFormatVersion)) + Attribute("name", "vorn") +
          Attribute("tilewidth", kCellSize) + Attribute("tileheight", kCellSize) + Attribute("tilecount", count) +
-         Attribute("columns", kTilesetColumns) + ">\n";
-  // Colour 0 is transparent, so a map shows on the editor's background as the cleared page does.
-  xml += " <image" + Attribute("source", std::string(kTilesetImageName)) + Attribute("trans", "000000") +
-         Attribute("width", image.width) + Attribute("height", image.height) + "/>\n";
+         Attribute("columns", 0) + ">\n";
+  xml += " <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n";
   for (const TilesetTile& tile : tileset.tiles) {
     xml += " <tile" + Attribute("id", tile.id) + ">\n  <properties>\n";
     xml += "   <property name=\"code\" type=\"int\"" + Attribute("value", tile.code) + "/>\n";
     xml += "   <property name=\"name\"" + Attribute("value", tile.name) + "/>\n";
-    xml += "  </properties>\n </tile>\n";
+    xml += "  </properties>\n";
+    // Colour 0 is transparent, so the map's black background shows through as the cleared page.
+    xml += "  <image" + Attribute("width", kCellSize) + Attribute("height", kCellSize) +
+           Attribute("source", TilePictureSource(tile, hasTilePicture)) + Attribute("trans", "000000") + "/>\n";
+    xml += " </tile>\n";
   }
   xml += "</tileset>\n";
   return xml;
@@ -160,9 +190,16 @@ std::string RenderRoomTmx(int room, const RoomGrid& grid, const Tileset& tileset
   xml += "<map" + Attribute("version", std::string(kFormatVersion)) + Attribute("orientation", "orthogonal") +
          Attribute("renderorder", "right-down") + Attribute("width", kGridColumns) + Attribute("height", kGridRows) +
          Attribute("tilewidth", kCellSize) + Attribute("tileheight", kCellSize) + Attribute("infinite", 0) +
-         Attribute("nextlayerid", 3) + Attribute("nextobjectid", static_cast<int>(markers.size()) + 1) + ">\n";
+         Attribute("backgroundcolor", "#000000") + Attribute("nextlayerid", 4) +
+         Attribute("nextobjectid", static_cast<int>(markers.size()) + 1) + ">\n";
   xml += " <properties>\n  <property name=\"room\" type=\"int\"" + Attribute("value", room) + "/>\n </properties>\n";
   xml += " <tileset firstgid=\"1\"" + Attribute("source", std::string(kTilesetFileName)) + "/>\n";
+  // The map's background colour is the editor's; a locked black picture under the cells is also
+  // what renderers without it (tmxrasterizer) draw the floor with.
+  xml += " <imagelayer id=\"3\"" + Attribute("name", std::string(kBackgroundLayerName)) + " locked=\"1\">\n";
+  xml += "  <image" + Attribute("source", std::string(kTilesetPictureFolder) + "/" + std::string(kBackgroundName)) +
+         Attribute("width", kGridColumns * kCellSize) + Attribute("height", kGridRows * kCellSize) + "/>\n";
+  xml += " </imagelayer>\n";
   xml += " <layer id=\"1\" name=\"cells\"" + Attribute("width", kGridColumns) + Attribute("height", kGridRows) + ">\n";
   xml += "  <data encoding=\"csv\">\n";
   for (int r = 0; r < kGridRows; ++r) {

@@ -4,15 +4,20 @@
 // unpacked. Exit status 0 when all five were read, 1 when any was not. OUT_DIR must be new or empty,
 // so no file of an earlier unpack lingers among the sources. A game folder that a cut-short pack
 // left unfinished is refused (75): it may hold a mix of two games.
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
+#include "data/GameCodec.h"
 #include "display/Failure.h"
 #include "tools/Commands.h"
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
-#include "tools/GameContents.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
+#include "tools/Kept.h"
 #include "tools/SourceFormats.h"
 #include "tools/TiledMaps.h"
 
@@ -37,21 +42,25 @@ void UnpackGameFile(const fs::path& game, const GameFileLayout& layout, GameCont
     const auto image = MemoryImageBytes(bytes, ReadMemoryImageHeader(bytes, path.string()), path.string());
     egaSheet.assign(image.begin(), image.end());
   }
+  DecodeGameFile(layout.kind, bytes, contents, path.string());
   if (layout.kind == GameFileKind::Glyphs) {
-    // The sources hold the glyphs as glyphs.txt shows them; kept.txt is made against those.
-    const auto items = ReadGlyphItems(game, layout.name);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].size() > kLongestGlyph) {
+    for (std::size_t i = 0; i < contents.glyphs.size(); ++i) {
+      if (contents.glyphs[i].size() > kLongestGlyph) {
         Fail(kBadRequest, path.string() + ": the letter '" + std::string(1, static_cast<char>('a' + i)) + "' is " +
-                              std::to_string(items[i].size()) + " bytes long; pack writes letters of at most " +
-                              std::to_string(kLongestGlyph) + ", so this file would not come back as it is");
+                              std::to_string(contents.glyphs[i].size()) +
+                              " bytes long; pack writes letters of at most " + std::to_string(kLongestGlyph) +
+                              ", so this file would not come back as it is");
       }
     }
-    contents.glyphs = ParseGlyphLines(SplitSourceText("glyphs.txt", RenderGlyphLines(items)));
-  } else {
-    DecodeGameFile(layout.kind, bytes, contents, path.string());
+    // The sources hold the glyphs as glyphs.txt shows them; the kept bytes are made against those.
+    contents.glyphs = ParseGlyphLines(SplitSourceText("glyphs.txt", RenderGlyphLines(contents.glyphs)));
   }
   KeptBytes file = DeriveKept(layout.kind, bytes, contents);
+  // Glyphs the interpreter refuses come back as they were read, like the rest of the game: the
+  // hash tells pack that they were not edited, so it does not judge them.
+  if (layout.kind == GameFileKind::Glyphs && !file.glyphsHash && FindBadGlyph(contents.glyphs)) {
+    file.glyphsHash = GlyphsHash(contents.glyphs);
+  }
   if (!IsNothingKept(file)) kept.files[std::string(layout.name)] = std::move(file);
 }
 
@@ -87,15 +96,30 @@ void WriteLegendMaps(const fs::path& rooms, const GameContents& contents) {
 
 // The maps, their tileset and its picture, drawn from the 16-colour sheet that was read (or, when
 // VORN.EGA could not be read, the blank one pack would write).
-void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::vector<std::uint8_t> egaSheet) {
+// With the tiles as PNG, a tile that shows a record points at its picture in tiles/ega/.
+void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::vector<std::uint8_t> egaSheet,
+                    bool tilesAsPng) {
   if (egaSheet.empty()) {
     const BuiltFile blank = BuildGameFile(GameFileKind::EgaTiles, contents, {});
     egaSheet.assign(blank.bytes.begin() + kMemoryImageHeaderSize, blank.bytes.end());
   }
   const Tileset tileset = MakeTileset(contents.rooms);
   const IndexedImage picture = DrawTilesetImage(tileset, egaSheet);
-  WriteImage(rooms / kTilesetImageName, picture, ModePalette(DisplayMode::Ega16), ImageFormat::Png, 16);
-  WriteFileText(rooms / kTilesetFileName, RenderTilesetXml(tileset, picture));
+  std::function<bool(int)> hasTilePicture;
+  if (tilesAsPng) hasTilePicture = [&](int record) { return contents.egaTiles.tiles.contains(record); };
+  const fs::path own = rooms / kTilesetPictureFolder;
+  MakeFolder(own);
+  for (const TilesetTile& tile : tileset.tiles) {
+    if (TilePictureSource(tile, hasTilePicture).starts_with("../")) continue;
+    WriteImage(own / TileOwnPictureName(tile.id), CutTile(picture, tile.id), ModePalette(DisplayMode::Ega16),
+               ImageFormat::Png, 16);
+  }
+  WriteImage(own / kBackgroundName,
+             IndexedImage{
+                 kGridColumns * kCellSize, kGridRows * kCellSize,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(kGridColumns * kCellSize * kGridRows * kCellSize))},
+             ModePalette(DisplayMode::Ega16), ImageFormat::Png, 16);
+  WriteFileText(rooms / kTilesetFileName, RenderTilesetXml(tileset, hasTilePicture));
   for (int room = 1; room <= kRoomCount; ++room) {
     char name[32];
     std::snprintf(name, sizeof name, "room-%02d.tmx", room);
@@ -107,10 +131,28 @@ void WriteTiledMaps(const fs::path& rooms, const GameContents& contents, std::ve
 
 int RunUnpack(const UnpackOptions& options) {
   const fs::path& out = options.out;
+  if (IsSourceFolder(options.game) && !HoldsGameFile(options.game)) {
+    Fail(kFileNotFound, options.game.string() +
+                            ": this is a source folder (it holds rooms/); unpack takes a game folder, and pack "
+                            "turns this one into a game");
+  }
+  // The game is read as one: a pack into it waits, or is waited for.
+  const FolderLock reading(options.game, FolderLock::Kind::Shared);
   RefuseUnfinishedPack(options.game);
-  if (EntryExists(out)) {
+  if (EntryExists(out) && !ListFolder(out).empty())
+    Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
+  // The new folder is this run's until it is written: a second unpack into it waits, then finds it
+  // no longer empty.
+  const bool madeOut = !EntryExists(out);
+  MakeFolder(out);
+  std::optional<FolderLock> writing;
+  try {
+    writing.emplace(out, FolderLock::Kind::Exclusive);
     if (!ListFolder(out).empty())
       Fail(kBadRequest, out.string() + ": not empty; unpack writes into a new or empty folder");
+  } catch (const Failure&) {
+    if (madeOut) ::rmdir(out.c_str());  // an empty folder of this run's own
+    throw;
   }
 
   GameContents contents;
@@ -130,14 +172,18 @@ int RunUnpack(const UnpackOptions& options) {
     }
   }
 
-  MakeFolder(out);
+  // Nothing read, nothing to write: no empty folder is left behind.
+  if (failed == static_cast<int>(GameFileTable.size())) {
+    if (madeOut) ::rmdir(out.c_str());
+    return 1;
+  }
   for (std::size_t i = 0; i < GameFileTable.size(); ++i) {
     if (!read[i]) continue;
     switch (GameFileTable[i].kind) {
       case GameFileKind::Rooms:
         MakeFolder(out / "rooms");
         if (options.roomsAsTiledMaps) {
-          WriteTiledMaps(out / "rooms", contents, egaSheet);
+          WriteTiledMaps(out / "rooms", contents, egaSheet, options.tilesAsPng);
         } else {
           WriteLegendMaps(out / "rooms", contents);
         }
@@ -159,7 +205,9 @@ int RunUnpack(const UnpackOptions& options) {
     }
   }
   if (!kept.files.empty()) WriteFileText(out / "kept.txt", RenderKept(kept));
-  if (failed == 0) std::cout << "unpacked " << options.game.string() << " into " << out.string() << "\n";
+  if (failed == 0)
+    std::cout << "unpacked " << PrintableText(options.game.string(), kLongestMessage) << " into "
+              << PrintableText(out.string(), kLongestMessage) << "\n";
   return failed == 0 ? 0 : 1;
 }
 

@@ -1,11 +1,6 @@
 // vornlens-tool view: the rooms of a game folder, or of a source folder packed in memory, in the
 // viewer's window, straight on a room: the core's own room loop with two keys more (Tab, F12) and,
 // with --watch, the picture following the folder as its files are saved.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -16,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "display/AsciiCase.h"
 #include "display/Failure.h"
 #include "display/Keys.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -27,8 +21,8 @@
 #include "tools/Commit.h"
 #include "tools/FileAccess.h"
 #include "tools/FolderWatch.h"
+#include "tools/GameFolder.h"
 #include "tools/ImageFile.h"
-#include "tools/Pack.h"
 #include "viewer/Flow.h"
 #include "viewer/RoomKeys.h"
 #include "viewer/RoomView.h"
@@ -43,66 +37,23 @@ namespace fs = std::filesystem;
 // the scan code 255.
 const std::string kFolderChanged("\0\xff", 2);
 
-// The game shown: a game folder read in place, or the five files of a source folder, in memory.
-struct ViewGame {
-  fs::path folder;
-  std::vector<CommitFile> files;  // empty for a game folder
-};
-
-// A folder holding rooms/ is a source folder (what unpack writes); any other is a game folder.
-std::shared_ptr<const ViewGame> ReadGame(const fs::path& folder) {
-  std::error_code error;
-  if (fs::is_directory(folder / "rooms", error)) {
-    return std::make_shared<const ViewGame>(ViewGame{folder, BuildGameFromSource(folder)});
-  }
-  RefuseUnfinishedPack(folder);
-  return std::make_shared<const ViewGame>(ViewGame{folder, {}});
-}
-
-// A memory file of the system (no file system entry), read through a descriptor like a file.
-int MemoryFile(const CommitFile& file) {
-  const int fd = ::memfd_create(file.name.c_str(), MFD_CLOEXEC);
-  if (fd < 0) Fail(kDeviceIo, file.name + ": cannot hold in memory: " + std::strerror(errno));
-  for (std::size_t done = 0; done < file.bytes.size();) {
-    const ssize_t n = ::write(fd, file.bytes.data() + done, file.bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int why = errno;
-      ::close(fd);
-      Fail(kDeviceIo, file.name + ": cannot hold in memory: " + std::strerror(why));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ::lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-// Points the viewer's files at the game; `game` must outlive the viewer.
-void AttachGame(FileTable& files, const std::shared_ptr<const ViewGame>& game) {
-  files.directory = game->folder;
-  if (game->files.empty()) return;
-  files.openData = [game](std::string_view name) {
-    for (const CommitFile& file : game->files) {
-      if (EqualIgnoringAsciiCase(file.name, name)) return MemoryFile(file);
-    }
-    return -1;
-  };
-}
-
 // The viewer as the flow has it in the room loop, in `mode` and at `state`.
 void SetUpRooms(Viewer& viewer, DisplayMode mode, const ViewerState& state) {
+  // Files opened and the sheet read under the folder's lock are one game's, whatever a pack renames
+  // over them later.
+  const FolderLock reading(viewer.files.directory, FolderLock::Kind::Shared);
   OpenGameFiles(viewer);
-  PrepareRoomView(viewer, SetUpRoomMode(viewer, mode));
+  EnterRoomView(viewer, mode);
   viewer.state = state;
 }
 
 // The whole set-up and one room picture on a surface of its own: a game that fails here leaves the
 // window's picture as it was.
-void TryGame(const std::shared_ptr<const ViewGame>& game, DisplayMode mode, const ViewerState& state) {
+void TryGame(const std::shared_ptr<const GameFolder>& game, DisplayMode mode, const ViewerState& state) {
   const auto surface = std::make_unique<Surface>();
   HeadlessPlatform keys(*surface, {});
   Viewer viewer(*surface, keys, keys);
-  AttachGame(viewer.files, game);
+  AttachGameFolder(viewer.files, game);
   AttachStrokeState(*surface, viewer.strokes);
   SetUpRooms(viewer, mode, state);
   DrawRoomPicture(viewer);
@@ -123,6 +74,27 @@ class ViewKeyboard : public Keyboard {
   FolderWatch* watch_;
 };
 
+// How the viewer's own flow is left for the view's room loop (thrown through it from the hooks and
+// the keyboard, past the flow's catch of failures).
+struct FolderChangedInFlow {};
+struct RoomsReached {};
+struct FlowLeft {};
+
+// The view's keyboard for the title screens: a change of the folder leaves them.
+class TitleKeyboard : public Keyboard {
+ public:
+  explicit TitleKeyboard(Keyboard& keyboard) : keyboard_(keyboard) {}
+  std::string PollKey() override {
+    std::string key = keyboard_.PollKey();
+    if (key == kFolderChanged) throw FolderChangedInFlow{};
+    return key;
+  }
+  void FlushKeyboard() override { keyboard_.FlushKeyboard(); }
+
+ private:
+  Keyboard& keyboard_;
+};
+
 // Writes the screen as replay would write it, as captures/capture-NNN.png, the first number free.
 void CaptureScreen(const Surface& surface, const fs::path& folder) {
   MakeFolder(folder);
@@ -136,10 +108,8 @@ void CaptureScreen(const Surface& surface, const fs::path& folder) {
   }
   const ScreenImage shown = CaptureScreen(surface);
   WriteImage(path, shown.image, ModePalette(shown.paletteMode), ImageFormat::Png);
-  std::cerr << "captured " << path.string() << "\n";
+  std::cerr << "captured " << PrintableText(path.string(), kLongestMessage) << "\n";
 }
-
-DisplayMode ModeOf(ToolMode mode) { return mode == ToolMode::Ega ? DisplayMode::Ega16 : DisplayMode::Cga4; }
 
 class View {
  public:
@@ -148,39 +118,97 @@ class View {
         platform_(platform),
         surface_(surface),
         keyboard_(platform, watch),
-        mode_(ModeOf(options.mode)),
-        state_{options.room, 0, 0} {}
+        mode_(options.mode),
+        state_{options.room, 0, 0},
+        titles_(options.title) {}
 
   // Runs until Esc, a close or a stop: 0; or, without --watch, until a failure's screen is left.
+  // The window opens first, so that a first read that fails shows on the failure screen, which
+  // with --watch waits for a fix; without a display, view fails at once.
   int Run() {
     platform_.SetTitle(RoomTitle(state_, mode_));
-    std::shared_ptr<const ViewGame> game;
+    try {
+      platform_.OpenWindowNow();
+    } catch (const Failure& failure) {
+      ReportFailure(failure);
+      return failure.code();
+    }
+    std::shared_ptr<const GameFolder> game;
     for (;;) {
       try {
-        if (!game) game = ReadGame(options_.folder);
+        if (!game) game = ReadGameFolder(options_.folder);
+        if (titles_) {
+          const TitleEnd end = ShowTitleScreens(game);
+          if (end == TitleEnd::Left) return 0;
+          if (end == TitleEnd::Changed) {
+            game = ReadGameFolder(options_.folder);
+            std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+            continue;
+          }
+        }
         next_.reset();
         ShowRooms(game);
         if (!next_) return 0;
         game = std::move(next_);
-        std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+        std::cerr << "redrawn: " << PrintableText(options_.folder.string(), kLongestMessage) << " changed\n";
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
+        stale_.clear();
         ShowFailureScreen(failure.code());
         if (!options_.watch) {
+          platform_.SetNotice(FailureNotice(failure.code(), failure.what()));
           platform_.HoldTextScreen(false, failure.code());
           return failure.code();
         }
+        platform_.SetNotice(WaitingNotice(failure));
         game = WaitForMend();
         if (!game) return failure.code();
-        std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+        platform_.SetNotice({});
+        std::cerr << "redrawn: " << PrintableText(options_.folder.string(), kLongestMessage) << " changed\n";
       }
     }
   }
 
  private:
-  void ShowRooms(const std::shared_ptr<const ViewGame>& game) {
+  enum class TitleEnd { Chosen, Changed, Left };
+
+  // With --title: the viewer's own flow on the game, from the title screen to the colour choice.
+  // Chosen: a colour was chosen (mode_ holds it) and the rooms follow; Changed: the folder changed
+  // (with --watch), and the screens start again; Left: Esc, a close or a stop. A failure of the
+  // flow is thrown again, after its screen, for the view's failure screen.
+  TitleEnd ShowTitleScreens(const std::shared_ptr<const GameFolder>& game) {
+    FileTable files;
+    AttachGameFolder(files, game);
+    std::optional<Failure> failed;
+    FlowHooks hooks;
+    hooks.openData = files.openData;
+    hooks.screenEntered = [this](FlowScreen screen) {
+      if (screen == FlowScreen::Room) {
+        mode_ = surface_.mode;
+        throw RoomsReached{};
+      }
+      if (screen == FlowScreen::Exit) throw FlowLeft{};
+      if (screen != FlowScreen::Failure) platform_.SetTitle(ScreenTitle(screen));
+    };
+    hooks.failed = [&failed](const Failure& failure) { failed.emplace(failure.code(), failure.what()); };
+    TitleKeyboard keys(keyboard_);
+    try {
+      RunViewer(surface_, keys, platform_, game->folder, hooks);
+    } catch (const FolderChangedInFlow&) {
+      return TitleEnd::Changed;
+    } catch (const RoomsReached&) {
+      titles_ = false;
+      return TitleEnd::Chosen;
+    } catch (const FlowLeft&) {
+      return TitleEnd::Left;
+    }
+    if (failed) throw *failed;
+    return TitleEnd::Left;
+  }
+
+  void ShowRooms(const std::shared_ptr<const GameFolder>& game) {
     Viewer viewer(surface_, keyboard_, platform_);
-    AttachGame(viewer.files, game);
+    AttachGameFolder(viewer.files, game);
     AttachStrokeState(surface_, viewer.strokes);
     // The hook points into this viewer; the failure screen after it must not reach it.
     struct Detach {
@@ -192,7 +220,7 @@ class View {
         viewer,
         [this](const Viewer& shown) {
           state_ = shown.state;
-          platform_.SetTitle(RoomTitle(state_, mode_));
+          platform_.SetTitle(Title());
         },
         [this](Viewer& shown, std::string_view key) { return OnKey(shown, key); });
   }
@@ -200,19 +228,25 @@ class View {
   RoomLoopStep OnKey(Viewer& viewer, std::string_view key) {
     if (key == kFolderChanged) {
       try {
-        auto game = ReadGame(options_.folder);
+        auto game = ReadGameFolder(options_.folder);
         TryGame(game, mode_, viewer.state);
         next_ = std::move(game);
+        stale_.clear();
+        platform_.SetNotice({});
         return RoomLoopStep::Leave;
       } catch (const Failure& failure) {
-        // The last good picture stays.
-        Report(failure, TitleWithFailure(RoomTitle(viewer.state, mode_), failure.code(), failure.what()));
+        // The last good picture stays, and says so.
+        stale_ = FailureNotice(failure.code(), failure.what());
+        staleCode_ = failure.code();
+        staleCause_ = failure.what();
+        Report(failure, Title());
+        platform_.SetNotice("The last good picture: " + stale_);
         return RoomLoopStep::KeepWaiting;
       }
     }
     if (IsKeyText(key, Key::Tab)) {
       mode_ = mode_ == DisplayMode::Ega16 ? DisplayMode::Cga4 : DisplayMode::Ega16;
-      PrepareRoomView(viewer, SetUpRoomMode(viewer, mode_));
+      EnterRoomView(viewer, mode_);
       return RoomLoopStep::Redraw;
     }
     if (IsKeyText(key, Key::F12)) {
@@ -223,6 +257,17 @@ class View {
       }
     }
     return RoomLoopStep::KeepWaiting;
+  }
+
+  // The room's title, with the failure first while the picture is the last good one.
+  std::string Title() const {
+    const std::string title = RoomTitle(state_, mode_);
+    return stale_.empty() ? title : TitleWithFailure(title, staleCode_, staleCause_);
+  }
+
+  std::string WaitingNotice(const Failure& failure) const {
+    return FailureNotice(failure.code(), failure.what()) + " - waiting for a fix in " + options_.folder.string() +
+           " (Esc leaves)";
   }
 
   void Report(const Failure& failure, const std::string& title) {
@@ -239,17 +284,18 @@ class View {
 
   // With --watch: the failure screen stays until the folder holds a game that shows its room
   // again; null when the user leaves first.
-  std::shared_ptr<const ViewGame> WaitForMend() {
+  std::shared_ptr<const GameFolder> WaitForMend() {
     for (;;) {
       const std::string key = keyboard_.PollKey();
       if (IsKeyText(key, Key::Escape)) return nullptr;
       if (key != kFolderChanged) continue;
       try {
-        auto game = ReadGame(options_.folder);
+        auto game = ReadGameFolder(options_.folder);
         TryGame(game, mode_, state_);
         return game;
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
+        platform_.SetNotice(WaitingNotice(failure));
       }
     }
   }
@@ -260,7 +306,12 @@ class View {
   ViewKeyboard keyboard_;
   DisplayMode mode_;
   ViewerState state_;
-  std::shared_ptr<const ViewGame> next_;  // the changed game the room loop was left for
+  bool titles_;                             // the title screens are still to show
+  std::shared_ptr<const GameFolder> next_;  // the changed game the room loop was left for
+  // While the folder does not read, the picture shown is the last good one: why.
+  std::string stale_;
+  int staleCode_ = 0;
+  std::string staleCause_;
 };
 
 }  // namespace

@@ -104,11 +104,14 @@ std::optional<std::uint8_t> PeekTextByte(FileTable& files, int number);
 void SkipTextByte(FileTable& files, int number);
 
 // The 7-byte header of a memory-image file (words little-endian).
+// The marker byte a memory save writes first; no reader looks at it.
+inline constexpr std::uint8_t kMemorySaveMarker = 0xFD;
 struct MemoryImageHeader {
-  std::uint8_t marker = 0xFD;  // FDh from a memory save; never looked at
+  std::uint8_t marker = kMemorySaveMarker;
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
   std::uint16_t length = 0;
+  friend bool operator==(const MemoryImageHeader&, const MemoryImageHeader&) = default;
 };
 inline constexpr ByteField kHeaderMarker{"marker", 0, 1};
 inline constexpr ByteField kHeaderSegment{"segment", 1, 2};

@@ -25,6 +25,12 @@ const GameFileLayout& FindGameFileLayout(GameFileKind kind) {
   return GameFileTable[index];
 }
 
+std::string GameFileNameList() {
+  std::string list;
+  for (const GameFileLayout& layout : GameFileTable) list += (list.empty() ? "" : ", ") + std::string(layout.name);
+  return list;
+}
+
 DisplayMode TileSheetMode(GameFileKind kind) {
   return kind == GameFileKind::EgaTiles ? DisplayMode::Ega16 : DisplayMode::Cga4;
 }

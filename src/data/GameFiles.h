@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "data/Files.h"
@@ -46,6 +47,8 @@ inline constexpr std::array<GameFileLayout, 5> GameFileTable{{
 // The row of `kind`; a value outside the enumeration (a cast gone wrong) fails with code 5.
 const GameFileLayout& FindGameFileLayout(GameFileKind kind);
 inline std::string_view GameFileName(GameFileKind kind) { return FindGameFileLayout(kind).name; }
+// The names in table order, for messages and help texts: "VORN.ROO, VORN.EGA, ..., vorn.dat".
+std::string GameFileNameList();
 // Ega16 for VORN.EGA, Cga4 for VORN.CGA (and for the kinds that are no tile sheet).
 DisplayMode TileSheetMode(GameFileKind kind);
 

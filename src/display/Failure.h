@@ -51,6 +51,17 @@ inline constexpr std::size_t kWindowBefore = 24;
 inline constexpr std::size_t kWindowAfter = 24;
 std::string TextWindow(std::string_view text, std::size_t at);
 
+// Text from outside (file names, attribute values, a whole message holding them) as a terminal may
+// be given it: control characters, the C1 controls, the line and paragraph separators, the
+// direction overrides and bytes that are not UTF-8 shown as escapes ("\x1b", "\u202e"), the rest
+// kept. Longer than `longest` bytes, its middle gives way to "...": both ends stay, so a long name
+// still shows where it starts and the reason after it still shows. The result is at most
+// `longest` + 3 bytes.
+std::string PrintableText(std::string_view text, std::size_t longest);
+// The bound of a failure's message on standard error: a path at the system's longest fits with
+// room for the reason.
+inline constexpr std::size_t kLongestMessage = 600;
+
 // True for the codes of the failure-code table; a harness uses it to check that nothing else escapes.
 bool IsKnownFailureCode(int code);
 

@@ -265,6 +265,22 @@ void OrBlockPixel(DisplayMode mode, std::span<std::uint8_t> rows, std::size_t ro
   }
 }
 
+void SetBlockPixel(DisplayMode mode, std::span<std::uint8_t> rows, std::size_t rowBytes, std::size_t x, std::size_t y,
+                   std::uint8_t colour) {
+  const std::size_t rowStart = y * static_cast<std::size_t>(PlaneCount(mode)) * rowBytes;
+  if (mode == DisplayMode::Cga4) {
+    const int shift = CgaPixelShift(static_cast<int>(x & 3));
+    std::uint8_t& byte = rows[rowStart + x / 4];
+    byte = static_cast<std::uint8_t>((byte & ~(3 << shift)) | ((colour & 3) << shift));
+    return;
+  }
+  const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
+  for (std::size_t p = 0; p < 4; ++p) {
+    std::uint8_t& byte = rows[rowStart + p * rowBytes + x / 8];
+    byte = static_cast<std::uint8_t>(((colour >> p) & 1) ? (byte | bit) : (byte & ~bit));
+  }
+}
+
 void StoreImage(Surface& surface, int x1, int y1, int x2, int y2, std::span<std::uint8_t> destination) {
   RequireGraphics(surface, "image store");
   const Wide left = std::min(x1, x2);

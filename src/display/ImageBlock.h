@@ -43,6 +43,9 @@ std::uint8_t BlockPixel(DisplayMode mode, std::span<const std::uint8_t> rows, st
 // Ors the colour's bits (the low 2 in Cga4, 4 in Ega16) into pixel (x, y): rows start zeroed.
 void OrBlockPixel(DisplayMode mode, std::span<std::uint8_t> rows, std::size_t rowBytes, std::size_t x, std::size_t y,
                   std::uint8_t colour);
+// Sets pixel (x, y) to the colour (its low 2 bits in Cga4, 4 in Ega16), changing no other bit.
+void SetBlockPixel(DisplayMode mode, std::span<std::uint8_t> rows, std::size_t rowBytes, std::size_t x, std::size_t y,
+                   std::uint8_t colour);
 
 // Puts the block (its bytes from the header on; the span ends where the block's storage ends) with
 // its top-left pixel at (x, y). The width in pixels is the header's width in bits divided by the

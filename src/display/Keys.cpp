@@ -38,4 +38,39 @@ std::optional<Key> FindKeyOfText(std::string_view text) {
   return std::nullopt;
 }
 
+namespace {
+// n for a function key named "fn", else 0.
+int FunctionKeyNumber(std::string_view name) {
+  if (name.size() < 2 || name[0] != 'f') return 0;
+  int number = 0;
+  for (const char c : name.substr(1)) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+}  // namespace
+
+std::string KeyNameList() {
+  std::string list;
+  for (std::size_t i = 0; i < KeyTable.size();) {
+    std::size_t last = i;
+    const int first = FunctionKeyNumber(KeyTable[i].name);
+    while (first != 0 && last + 1 < KeyTable.size() &&
+           FunctionKeyNumber(KeyTable[last + 1].name) == first + static_cast<int>(last + 1 - i)) {
+      ++last;
+    }
+    if (!list.empty()) list += ", ";
+    list += KeyTable[i].name;
+    if (last >= i + 2) {
+      list += " ... ";
+      list += KeyTable[last].name;
+    } else {
+      last = i;
+    }
+    i = last + 1;
+  }
+  return list;
+}
+
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vorn {
@@ -106,5 +107,8 @@ std::optional<Key> FindKeyNamed(std::string_view name);
 // The named key whose key text is `text`; nullopt for printable characters and unknown texts.
 std::optional<Key> FindKeyOfText(std::string_view text);
 inline bool IsKeyText(std::string_view text, Key key) { return text == KeyText(key); }
+// The names of KeyTable in its order, for help texts: "esc, enter, ..., f1 ... f10, f12" (a run of
+// three or more numbered function keys given by its first and last).
+std::string KeyNameList();
 
 }  // namespace vorn

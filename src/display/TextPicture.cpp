@@ -21,4 +21,23 @@ void DrawTextPicture(const Surface& surface, TextPicture& out) {
   }
 }
 
+std::span<const Rgb, 16> ShownPalette(const Surface& surface) {
+  return ModePalette(IsGraphicsMode(surface.mode) ? surface.mode : DisplayMode::Ega16);
+}
+
+void TakeShownPicture(const Surface& surface, ShownPicture& out) {
+  out.palette = ShownPalette(surface);
+  if (IsGraphicsMode(surface.mode)) {
+    ShownPageColours(surface, out.page);
+    out.colours = out.page;
+    out.width = kScreenWidth;
+    out.height = kScreenHeight;
+  } else {
+    DrawTextPicture(surface, out.text);
+    out.colours = out.text;
+    out.width = kTextPictureWidth;
+    out.height = kTextPictureHeight;
+  }
+}
+
 }  // namespace vorn

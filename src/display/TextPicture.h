@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "display/Surface.h"
 
@@ -26,5 +27,21 @@ using TextPicture = std::array<std::uint8_t, kTextPictureWidth * kTextPictureHei
 // Draws the surface's text cells, whatever mode is in force (in a graphics mode they are blank).
 // No cursor is drawn: the picture is the same whenever it is taken.
 void DrawTextPicture(const Surface& surface, TextPicture& out);
+
+// The palette the surface's picture is shown in: the mode's, or the 16 colours of the text screen.
+std::span<const Rgb, 16> ShownPalette(const Surface& surface);
+
+// What every front end shows of the surface, and what capture files hold: the shown page in a
+// graphics mode (320 x 200), the text picture in Text80 (640 x 400), as colour numbers of
+// `palette`. Large (about 320 KB): keep one, off the stack.
+struct ShownPicture {
+  PageColours page{};
+  TextPicture text{};
+  std::span<const std::uint8_t> colours;  // into page or text
+  int width = 0;
+  int height = 0;
+  std::span<const Rgb, 16> palette = ModePalette(DisplayMode::Ega16);
+};
+void TakeShownPicture(const Surface& surface, ShownPicture& out);
 
 }  // namespace vorn

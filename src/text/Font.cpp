@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "data/TextItems.h"
 #include "display/Failure.h"
 
 namespace vorn {
@@ -35,15 +36,6 @@ void AppendNumber(std::string& out, long number) {
   // to_chars writes the minus sign itself and copes with the most negative long.
   const auto result = std::to_chars(digits, digits + sizeof digits, number);
   out.append(digits, result.ptr);
-}
-
-// The end of a glyph file: its physical end or the first byte 26 (the DOS end-of-file mark).
-constexpr std::uint8_t kEndOfFileMark = 26;
-
-std::optional<std::uint8_t> PeekItemByte(FileTable& files, int number) {
-  const auto byte = PeekTextByte(files, number);
-  if (byte && *byte == kEndOfFileMark) return std::nullopt;
-  return byte;
 }
 
 std::string FilePathText(const FileTable& files, int number) {
@@ -80,59 +72,10 @@ std::string FormatNumber(long number) {
 }
 
 std::string ReadTextItem(FileTable& files, int number) {
-  auto byte = PeekItemByte(files, number);
-  while (byte && *byte == ' ') {
-    SkipTextByte(files, number);
-    byte = PeekItemByte(files, number);
-  }
-  if (!byte) Fail(kInputPastEnd, FilePathText(files, number) + ": input past the end of the file");
-
-  std::string item;
-  if (*byte == '"') {
-    SkipTextByte(files, number);
-    for (byte = PeekItemByte(files, number); byte && *byte != '"'; byte = PeekItemByte(files, number)) {
-      item += static_cast<char>(*byte);
-      SkipTextByte(files, number);
-    }
-    if (byte) SkipTextByte(files, number);  // the closing quote
-    byte = PeekItemByte(files, number);
-    while (byte && *byte == ' ') {
-      SkipTextByte(files, number);
-      byte = PeekItemByte(files, number);
-    }
-    if (byte && *byte == ',') {
-      SkipTextByte(files, number);
-    } else if (byte && *byte == '\r') {
-      SkipTextByte(files, number);
-      if (PeekItemByte(files, number) == '\n') SkipTextByte(files, number);
-    }
-    // Only blanks and tabs ahead of the text go, and blanks were skipped before the quote; a
-    // quoted item keeps everything between its quotes.
-    return item;
-  }
-
-  bool afterLineFeed = false;
-  for (; byte; byte = PeekItemByte(files, number)) {
-    const std::uint8_t b = *byte;
-    SkipTextByte(files, number);
-    if (b == ',') break;
-    if (b == '\r') {
-      if (afterLineFeed) {
-        // A carriage return after line feeds is part of a broken line end, not the item's end.
-        afterLineFeed = false;
-        continue;
-      }
-      if (PeekItemByte(files, number) == '\n') SkipTextByte(files, number);
-      break;
-    }
-    afterLineFeed = b == '\n';
-    if (b == '\n' || b == 0) continue;
-    item += static_cast<char>(b);
-  }
-  const std::size_t first = item.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const std::size_t last = item.find_last_not_of(' ');
-  return item.substr(first, last + 1 - first);
+  std::optional<std::string> item =
+      ReadNextItem([&] { return PeekTextByte(files, number); }, [&] { SkipTextByte(files, number); });
+  if (!item) Fail(kInputPastEnd, FilePathText(files, number) + ": input past the end of the file");
+  return std::move(*item);
 }
 
 void ReadGlyphFile(FileTable& files, int number, GlyphTable& glyphs) {

@@ -106,19 +106,26 @@ void OpenGameFiles(Viewer& viewer) {
   ReadGlyphFile(viewer.files, kGlyphFile, viewer.glyphs);
 }
 
-std::string_view SetUpRoomMode(Viewer& viewer, DisplayMode mode) {
+void SetUpDrawingMode(Surface& surface, DisplayMode mode) {
   if (mode == DisplayMode::Ega16) {
-    SetDisplayMode(viewer.surface, DisplayMode::Ega16, 1, 0);
+    SetDisplayMode(surface, DisplayMode::Ega16, 1, 0);
+  } else if (surface.mode != DisplayMode::Cga4) {
+    SetDisplayMode(surface, DisplayMode::Cga4);
+    SelectPalette(surface, 0);
+  }
+}
+
+std::string_view SetUpRoomMode(Viewer& viewer, DisplayMode mode) {
+  SetUpDrawingMode(viewer.surface, mode);
+  if (mode == DisplayMode::Ega16) {
     viewer.colours = kEgaModeColours;
     return GameFileName(GameFileKind::EgaTiles);
-  }
-  if (viewer.surface.mode != DisplayMode::Cga4) {
-    SetDisplayMode(viewer.surface, DisplayMode::Cga4);
-    SelectPalette(viewer.surface, 0);
   }
   viewer.colours = kCgaModeColours;
   return GameFileName(GameFileKind::CgaTiles);
 }
+
+void EnterRoomView(Viewer& viewer, DisplayMode mode) { PrepareRoomView(viewer, SetUpRoomMode(viewer, mode)); }
 
 void DrawRoomPicture(Viewer& viewer) {
   ClearScreen(viewer.surface);
@@ -132,6 +139,7 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
               const FlowHooks& hooks) {
   Viewer viewer(surface, keyboard, clock, gameDirectory);
   viewer.files.interruptCheck = surface.hooks.interruptCheck;
+  viewer.files.openData = hooks.openData;
   const StrokeHookScope strokeHook(surface);
   AttachStrokeState(surface, viewer.strokes);
   const auto enter = [&hooks](FlowScreen screen) {
@@ -149,8 +157,7 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
     }
     // With "2" the 4-colour mode stays, and the mode-choice screen with it until the room view
     // clears it.
-    const std::string_view tileFileName = SetUpRoomMode(viewer, choice == "1" ? DisplayMode::Ega16 : DisplayMode::Cga4);
-    PrepareRoomView(viewer, tileFileName);
+    EnterRoomView(viewer, choice == "1" ? DisplayMode::Ega16 : DisplayMode::Cga4);
     enter(FlowScreen::Room);
     RunRoomLoop(viewer, hooks.roomShown);
     enter(FlowScreen::Exit);

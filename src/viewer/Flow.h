@@ -34,6 +34,8 @@ struct FlowHooks {
   std::function<void(FlowScreen)> screenEntered;
   // The failure that ends the run, with its code and cause, before the failure screen is shown.
   FailureHook failed;
+  // A game held in memory: the run's FileTable::openData (Files.h).
+  std::function<int(std::string_view name)> openData;
 };
 
 // Runs the viewer on the data files of `gameDirectory` and returns the exit status: 0 after the
@@ -46,7 +48,7 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
 inline int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::filesystem::path& gameDirectory,
                      const RoomShownHook& roomShown = {}, const FailureHook& failed = {}) {
   return RunViewer(surface, keyboard, clock, gameDirectory,
-                   FlowHooks{.roomShown = roomShown, .screenEntered = {}, .failed = failed});
+                   FlowHooks{.roomShown = roomShown, .screenEntered = {}, .failed = failed, .openData = {}});
 }
 
 // The lines of the exit screen, and of the failure screen for a code: what the screens print, for a
@@ -57,10 +59,18 @@ std::vector<std::string> FailureScreenLines(int code);
 // The file steps of start-up: VORN.ROO as file 1, vorn.dat as file 2, and its 26 letters read.
 void OpenGameFiles(Viewer& viewer);
 
-// The set-up after the mode choice: Ega16 drawing on page 1 while page 0 shows, or the 4-colour
-// mode with palette 0 (left as it is when already in force), and the mode's colours. Returns the
-// name of the mode's tile file.
+// The display as the program draws in `mode`: Ega16 drawing on page 1 while page 0 shows, or the
+// 4-colour mode with palette 0 (left as it is when already in force).
+void SetUpDrawingMode(Surface& surface, DisplayMode mode);
+
+// The set-up after the mode choice: SetUpDrawingMode and the mode's colours. Returns the name of
+// the mode's tile file.
 std::string_view SetUpRoomMode(Viewer& viewer, DisplayMode mode);
+
+// The one way into the room view after the mode choice, for the flow and for every tool that shows
+// rooms: SetUpRoomMode, then PrepareRoomView with the mode's tile file. The game files must be
+// open (OpenGameFiles).
+void EnterRoomView(Viewer& viewer, DisplayMode mode);
 
 // The room loop's one pass: clear, room, panel, page copy in Ega16.
 void DrawRoomPicture(Viewer& viewer);

@@ -18,41 +18,6 @@ using namespace std::string_view_literals;
 // One character per room, room n at index n - 1: "1" rooms draw code-1 walls with record 16.
 constexpr std::string_view RoomWallStyles = "0000011111000011111100000"sv;
 
-// What a cell shows: nothing, a record of the tile sheet, or one of the two overlays.
-enum class CellImage : std::uint8_t { Nothing, Record, HiddenWallOverlay, WalkThroughOverlay };
-
-struct CellChoice {
-  CellImage image = CellImage::Nothing;
-  int record = 0;
-};
-
-// Tile codes 1 ... 12. Codes 1, 8 and 9 also depend on the room's wall style or a switch, so each
-// row holds the two choices; the first applies when the wall style is "0" (code 1) or the switch
-// is 0 (codes 8 and 9).
-struct TileCodeEntry {
-  CellChoice whenOff;
-  CellChoice whenOn;
-};
-constexpr CellChoice Tile(int record) { return {CellImage::Record, record}; }
-constexpr CellChoice kNothing{};
-constexpr CellChoice kHiddenWall{CellImage::HiddenWallOverlay, 0};
-constexpr CellChoice kWalkThrough{CellImage::WalkThroughOverlay, 0};
-
-constexpr std::array<TileCodeEntry, 12> TileCodeTable{{
-    {Tile(13), Tile(16)},      // 1: wall, by the room's wall style
-    {Tile(8), Tile(8)},        // 2
-    {Tile(12), Tile(12)},      // 3
-    {Tile(14), Tile(14)},      // 4
-    {Tile(15), Tile(15)},      // 5
-    {Tile(6), Tile(6)},        // 6
-    {Tile(2), Tile(2)},        // 7
-    {kNothing, kHiddenWall},   // 8: hidden wall, by showHiddenWalls
-    {Tile(13), kWalkThrough},  // 9: walk-through wall, by hideWalkThroughWalls (record 13 in every room)
-    {Tile(1), Tile(1)},        // 10
-    {Tile(0), Tile(0)},        // 11
-    {Tile(0), Tile(0)},        // 12
-}};
-
 using Marker = RoomMarkerPlace;
 struct RoomMarkers {
   std::array<Marker, 3> markers;
@@ -93,20 +58,6 @@ constexpr int kCaptionRoom = 18;
 constexpr std::string_view kCaption = "The Crypt of Tesmar!"sv;
 
 bool IsRoom(int room) { return room >= 1 && room <= kRoomCount; }
-
-CellChoice ChooseCell(const ViewerState& state, std::int16_t code) {
-  if (code < 1 || code > static_cast<std::int16_t>(TileCodeTable.size())) return kNothing;
-  const TileCodeEntry& entry = TileCodeTable[static_cast<std::size_t>(code - 1)];
-  bool on = false;
-  if (code == 1) {
-    on = UsesSecondWallStyle(state.room);
-  } else if (code == 8) {
-    on = state.showHiddenWalls == 1;
-  } else if (code == 9) {
-    on = state.hideWalkThroughWalls == 1;
-  }
-  return on ? entry.whenOn : entry.whenOff;
-}
 
 // Record m of the sheet, from byte 138 * m to the end of what the tile file filled, so that a
 // record the file did not reach fails when it is put instead of drawing the sheet's unfilled bytes.
@@ -164,6 +115,26 @@ RoomGrid ReadRoom(FileTable& files, int room) {
   return RoomCodes(block);
 }
 
+CellChoice ChooseCell(const ViewerState& state, std::int16_t code) {
+  if (!IsDrawnCode(code)) return {};
+  const TileCode& entry = TileCodeTable[static_cast<std::size_t>(code)];
+  bool on = false;
+  switch (entry.by) {
+    case CellSwitch::None:
+      break;
+    case CellSwitch::WallStyle:
+      on = UsesSecondWallStyle(state.room);
+      break;
+    case CellSwitch::ShowHiddenWalls:
+      on = state.showHiddenWalls == 1;
+      break;
+    case CellSwitch::HideWalkThroughWalls:
+      on = state.hideWalkThroughWalls == 1;
+      break;
+  }
+  return on ? entry.whenOn : entry.whenOff;
+}
+
 bool UsesSecondWallStyle(int room) { return IsRoom(room) && RoomWallStyles[static_cast<std::size_t>(room - 1)] == '1'; }
 
 std::span<const RoomMarkerPlace> MarkersOfRoom(int room) {
@@ -172,13 +143,19 @@ std::span<const RoomMarkerPlace> MarkersOfRoom(int room) {
   return std::span<const RoomMarkerPlace>(row.markers).first(static_cast<std::size_t>(row.count));
 }
 
+int CellRecord(const ViewerState& state, std::int16_t code) {
+  const CellChoice choice = ChooseCell(state, code);
+  return choice.image == CellImage::Record ? choice.record : -1;
+}
+
 void DrawCell(Viewer& viewer, int x, int y, std::int16_t code) {
   PutCell(viewer, x, y, ChooseCell(viewer.state, code));
 }
 
-void DrawRoom(Viewer& viewer) {
+void DrawRoom(Viewer& viewer) { DrawRoomCodes(viewer, ReadRoom(viewer.files, viewer.state.room)); }
+
+void DrawRoomCodes(Viewer& viewer, const RoomGrid& grid) {
   const ViewerState& state = viewer.state;
-  const RoomGrid grid = ReadRoom(viewer.files, state.room);
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
       const std::int16_t code = grid[static_cast<std::size_t>(r * kGridColumns + c)];

@@ -15,5 +15,33 @@ TEST(FailureTest, KnownCodesAreExactlyTheTablesCodes) {
   }
 }
 
+TEST(FailureTest, OutsideTextIsMadePrintableAndBounded) {
+  struct Case {
+    std::string text;
+    std::size_t longest;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"rooms/room-01.txt", 100, "rooms/room-01.txt"},
+      {"caf\xc3\xa9 \xe2\x80\x94 ok", 100, "caf\xc3\xa9 \xe2\x80\x94 ok"},  // UTF-8 stays
+      {"a\x1b[2K\rfake", 100, "a\\x1b[2K\\x0dfake"},                        // a terminal escape, a return
+      {"one\ntwo", 100, "one\\x0atwo"},                                     // one line stays one line
+      {"\x9b"
+       "2K \xc2\x9b \xff",
+       100, "\\x9b2K \\u009b \\xff"},  // C1 controls, not UTF-8
+      {"\xe2\x80\xae"
+       "gnp.exe",
+       100, "\\u202egnp.exe"},         // a direction override
+      {"abcdefghij", 6, "abc...hij"},  // both ends stay
+      {"ab\x01"
+       "defgh",
+       6, "ab...fgh"},                                                 // an escape is never cut
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 5, "\xc3\xa9...\xc3\xa9"},  // nor a character
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintableText(c.text, c.longest), c.shown) << c.text;
+  const std::string huge(1 << 20, 'A');
+  EXPECT_EQ(PrintableText(huge, kLongestMessage).size(), kLongestMessage + 3);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -517,6 +517,19 @@ TEST(BlockPixels, WhereEachModeKeepsAPixel) {
     for (const auto& [at, value] : c.bytes) expected[at] = value;
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(BlockPixel(c.mode, rows, rowBytes, c.x, c.y), c.colour);
+    // Setting the same pixel over rows of all ones changes exactly its bits, both ways.
+    Bytes full(rows.size(), 0xFF);
+    SetBlockPixel(c.mode, full, rowBytes, c.x, c.y, c.colour);
+    Bytes expectedFull(full.size(), 0xFF);
+    const std::uint8_t all = c.mode == DisplayMode::Cga4 ? 3 : 15;
+    Bytes cleared(rows.size(), 0);
+    OrBlockPixel(c.mode, cleared, rowBytes, c.x, c.y, all);
+    for (std::size_t i = 0; i < full.size(); ++i) expectedFull[i] = static_cast<std::uint8_t>(~cleared[i] | rows[i]);
+    EXPECT_EQ(full, expectedFull);
+    SetBlockPixel(c.mode, full, rowBytes, c.x, c.y, all);
+    EXPECT_EQ(full, Bytes(full.size(), 0xFF));
+    SetBlockPixel(c.mode, rows, rowBytes, c.x, c.y, 0);
+    EXPECT_EQ(rows, Bytes(rows.size(), 0));
   }
 }
 

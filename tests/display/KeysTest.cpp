@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <string_view>
 
 namespace vorn {
@@ -39,6 +43,29 @@ TEST(KeysTest, NamesIgnoreCaseAndLettersAreNoNamedKeys) {
   // "M" typed as a letter is not the right arrow, whose scan code is the letter's character code.
   EXPECT_EQ(FindKeyOfText("M"), std::nullopt);
   EXPECT_EQ(FindKeyOfText("\0"sv), std::nullopt);
+}
+
+// The list the help texts print names each key of the table once, in the table's order, once its
+// ranges are spelled out.
+TEST(KeysTest, KeyNameListNamesEveryKeyOnce) {
+  const std::string list = KeyNameList();
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find(", ", at), list.size());
+    const std::string item = list.substr(at, end - at);
+    const std::size_t dots = item.find(" ... ");
+    if (dots == std::string::npos) {
+      names.push_back(item);
+    } else {
+      const int first = std::stoi(item.substr(1, dots - 1));
+      const int last = std::stoi(item.substr(dots + 6));
+      for (int n = first; n <= last; ++n) names.push_back("f" + std::to_string(n));
+    }
+    at = end + 2;
+  }
+  ASSERT_EQ(names.size(), KeyTable.size()) << list;
+  for (std::size_t i = 0; i < KeyTable.size(); ++i) EXPECT_EQ(names[i], KeyTable[i].name) << list;
+  EXPECT_NE(list.find("f1 ... f10, f12"), std::string::npos) << list;
 }
 
 }  // namespace

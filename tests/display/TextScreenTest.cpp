@@ -1,6 +1,7 @@
 // The Text80 screen: the cells PrintLine and ClearScreen leave, and their 640 x 400 picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,38 @@ TEST(TextPicture, ShowsTheLettersOfPrintedLines) {
   EXPECT_EQ(CellPixels(*picture, 2, 1), underscore);
   EXPECT_EQ(CellPixels(*picture, 2, 2), bar);
   EXPECT_EQ(CellPixels(*picture, 1, 1), std::vector<std::string>(16, std::string(8, '0')));
+}
+
+// What the front ends show: the shown page with the mode's palette, or the text picture with the
+// 16 colours.
+TEST(TextScreenTest, ShownPictureIsTheShownPageOrTheTextPicture) {
+  const auto surface = std::make_unique<Surface>();
+  const auto shown = std::make_unique<ShownPicture>();
+  SetDisplayMode(*surface, DisplayMode::Ega16, 1, 0);
+  PutPixel(*surface, 3, 2, 9);  // on the drawing page 1, not shown
+  TakeShownPicture(*surface, *shown);
+  EXPECT_EQ(shown->width, 320);
+  EXPECT_EQ(shown->height, 200);
+  EXPECT_EQ(shown->colours.size(), 64000u);
+  EXPECT_EQ(shown->colours[2 * 320 + 3], 0);
+  CopyPage(*surface, 1, 0);
+  TakeShownPicture(*surface, *shown);
+  EXPECT_EQ(shown->colours[2 * 320 + 3], 9);
+  EXPECT_EQ(shown->palette.data(), ModePalette(DisplayMode::Ega16).data());
+
+  SetDisplayMode(*surface, DisplayMode::Cga4);
+  TakeShownPicture(*surface, *shown);
+  EXPECT_EQ(shown->palette.data(), ModePalette(DisplayMode::Cga4).data());
+
+  SetDisplayMode(*surface, DisplayMode::Text80);
+  PrintLine(*surface, "A");
+  TakeShownPicture(*surface, *shown);
+  ASSERT_EQ(shown->width, 640);
+  ASSERT_EQ(shown->height, 400);
+  const auto picture = std::make_unique<TextPicture>();
+  DrawTextPicture(*surface, *picture);
+  EXPECT_TRUE(std::equal(shown->colours.begin(), shown->colours.end(), picture->begin(), picture->end()));
+  EXPECT_EQ(shown->palette.data(), ModePalette(DisplayMode::Ega16).data());
 }
 
 }  // namespace

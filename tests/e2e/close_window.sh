@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Closing the window through the window manager (a polite WM_DELETE_WINDOW, as the title bar's close
 # button sends, not a destroyed window), or SIGINT/SIGTERM from the terminal, ends the viewer
-# through the exit screen from every screen: the files are closed, the credits printed, status 0.
+# through the exit screen from every screen: the files are closed, the credits printed, status 0
+# after a close, 130 after SIGINT and 143 after SIGTERM, as a shell expects.
 source "$(dirname "$0")/lib.bash"
 
 e2e_start_display
 GAME=$(e2e_game_dir)
+
+# The status after ending with $1 (close, INT or TERM).
+status_after() {
+  case "$1" in
+    INT) echo 130 ;;
+    TERM) echo 143 ;;
+    *) echo 0 ;;
+  esac
+}
 
 # $1: keys that lead to the screen ("" for the title screen); $2: how to end: close, INT or TERM.
 end_on_screen() {
@@ -21,7 +31,7 @@ end_on_screen() {
     *) kill -s "$how" "$VIEWER_PID" ;;
   esac
   e2e_wait_viewer 10
-  e2e_check_exit_screen "$how on the screen after '${keys}'"
+  e2e_check_exit_screen "$how on the screen after '${keys}'" "$(status_after "$how")"
 }
 
 end_on_screen "" close
@@ -58,7 +68,7 @@ end_huge() {
   e2e_wait_viewer 10
   took=$((($(date +%s%N) - started) / 1000000))
   [ "$took" -le 1000 ] || fail "$how with huge letters took ${took} ms to end"
-  e2e_check_exit_screen "$how with huge letters after '${when}' (${took} ms)"
+  e2e_check_exit_screen "$how with huge letters after '${when}' (${took} ms)" "$(status_after "$how")"
 }
 
 end_huge 0.5 TERM

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Compares a screenshot of the Vornlens window with the picture `vornlens-tool replay` wrote.
 
-usage: compare_shot.py SHOT.ppm EXPECTED.png [title|choice|room]
-       compare_shot.py SHOT.ppm EXPECTED.png text      (a 640 x 400 text screen picture)
+usage: compare_shot.py SHOT.ppm EXPECTED.png [title|choice|room] [--notice TEXT]
+       compare_shot.py SHOT.ppm EXPECTED.png text [--notice TEXT]  (a 640 x 400 text screen picture)
        compare_shot.py --region SHOT.ppm X0 X1 Y0 Y1   (prints the region's sampled RGB values)
 
 The screenshot (binary PPM of the window's inside) is read back to 320 x 200 colour numbers: the
@@ -16,7 +16,13 @@ A text screen is enlarged by a factor that is seldom whole (640 x 400 shown at 4
 pixel wide strokes come out blended: it is compared cell by cell instead, each 8 x 16 character
 cell's share of lit pixels against the window's brightness over the same cell, and every blank
 cell must be black.
+
+With --notice, the window holds the front end's notice strip under the picture (NoticeStrip.h):
+the picture is fitted to the space above it, and the strip must show TEXT exactly, pixel for pixel,
+as the program wraps and draws it with the 8 x 16 shapes of src/display/Cp437Font8x16.h.
 """
+import os
+import re
 import struct
 import sys
 import zlib
@@ -106,6 +112,100 @@ def read_indexed_png(path):
     return width, height, pixels, palette
 
 
+NOTICE_LINES = 3
+NOTICE_COLOUR = (0xFF, 0xFF, 0x55)
+FONT_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "display",
+                           "Cp437Font8x16.h")
+
+
+def notice_scale(width, height):
+    return max(1, min(width // 640, height // 480, 4))
+
+
+def notice_height(width, height):
+    return (NOTICE_LINES + 1) * 16 * notice_scale(width, height)
+
+
+def cp437(text):
+    out = []
+    for c in text:
+        if c == "\u2026":
+            out.append("...")
+        elif c in "\u2013\u2014\u2212":
+            out.append("-")
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out.append(" ")
+        elif ord(c) < 0x7F:
+            out.append(c)
+        else:
+            out.append("?")
+    return "".join(out)
+
+
+def wrap_notice(text, columns):
+    """The strip's lines, as WrapNotice makes them."""
+    width = max(columns, 1)
+    rest, lines = cp437(text), []
+    while rest and len(lines) < NOTICE_LINES:
+        if len(rest) <= width:
+            lines.append(rest)
+            rest = ""
+            break
+        cut = rest.rfind(" ", 0, width + 1)
+        if cut <= 0:
+            cut = width
+        lines.append(rest[:cut])
+        rest = rest[cut:]
+        if rest.startswith(" "):
+            rest = rest[1:]
+    if rest and lines:
+        last = lines[-1]
+        if len(last) + 3 > width:
+            last = last[:max(width - 3, 0)]
+        lines[-1] = last + "..."
+    return lines
+
+
+def read_font():
+    with open(FONT_HEADER) as f:
+        body = f.read()
+    body = body[body.index("{") + 1:body.rindex("}")]
+    return [int(v, 16) for v in re.findall(r"0x([0-9a-fA-F]{2})", body)]
+
+
+def compare_notice(shot_w, shot_h, shot, text):
+    """The strip under the picture against TEXT drawn as the program draws it."""
+    scale = notice_scale(shot_w, shot_h)
+    top = shot_h - notice_height(shot_w, shot_h)
+    cell_w, cell_h = 8 * scale, 16 * scale
+    lines = wrap_notice(text, (shot_w - 2 * cell_w) // cell_w)
+    font = read_font()
+    lit = set()
+    for number, line in enumerate(lines):
+        line_top = top + cell_h // 2 + number * cell_h
+        for column, char in enumerate(line.encode("latin-1", "replace")):
+            left = cell_w + column * cell_w
+            for row in range(16):
+                bits = font[char * 16 + row]
+                for bit in range(8):
+                    if bits & (0x80 >> bit):
+                        for dy in range(scale):
+                            for dx in range(scale):
+                                lit.add((left + bit * scale + dx, line_top + row * scale + dy))
+    wrong = 0
+    for y in range(top, shot_h):
+        for x in range(shot_w):
+            at = 3 * (y * shot_w + x)
+            want = NOTICE_COLOUR if (x, y) in lit else (0, 0, 0)
+            if tuple(shot[at:at + 3]) != want:
+                wrong += 1
+    if wrong:
+        print(f"MISMATCH: the notice strip differs in {wrong} pixels from {lines}")
+        return 1
+    print(f"notice: {lines}")
+    return 0
+
+
 def fit_picture(width, height):
     """The picture's rectangle in the window, as the program fits it (4:3, centred)."""
     if width * 3 > height * 4:
@@ -161,15 +261,30 @@ def compare_text(shot_w, shot_h, shot, expected, palette):
 def main():
     if sys.argv[1] == "--region":
         return print_region(sys.argv[2:])
-    if len(sys.argv) > 3 and sys.argv[3] == "text":
-        shot_w, shot_h, shot = read_ppm(sys.argv[1])
-        width, height, expected, palette = read_indexed_png(sys.argv[2])
+    args = sys.argv[1:]
+    notice = None
+    if "--notice" in args:
+        at = args.index("--notice")
+        notice = args[at + 1]
+        del args[at:at + 2]
+    if notice is not None:
+        shot_w, shot_h, shot = read_ppm(args[0])
+        if compare_notice(shot_w, shot_h, shot, notice) != 0:
+            return 1
+        # The picture above the strip: compared as a window of that height.
+        shot_h -= notice_height(shot_w, shot_h)
+        shot = shot[:3 * shot_w * shot_h]
+    if len(args) > 2 and args[2] == "text":
+        if notice is None:
+            shot_w, shot_h, shot = read_ppm(args[0])
+        width, height, expected, palette = read_indexed_png(args[1])
         if (width, height) != (640, 400):
-            raise SystemExit(f"{sys.argv[2]}: {width} x {height}, not 640 x 400")
+            raise SystemExit(f"{args[1]}: {width} x {height}, not 640 x 400")
         return compare_text(shot_w, shot_h, shot, expected, palette)
-    shot_path, expected_path = sys.argv[1], sys.argv[2]
-    moving = MOVING[sys.argv[3] if len(sys.argv) > 3 else "room"]
-    shot_w, shot_h, shot = read_ppm(shot_path)
+    shot_path, expected_path = args[0], args[1]
+    moving = MOVING[args[2] if len(args) > 2 else "room"]
+    if notice is None:
+        shot_w, shot_h, shot = read_ppm(shot_path)
     width, height, expected, palette = read_indexed_png(expected_path)
     if (width, height) != (WIDTH, HEIGHT):
         raise SystemExit(f"{expected_path}: {width} x {height}, not 320 x 200")

@@ -64,13 +64,13 @@ e2e_start_display() {
 # The game directory: the demo game when the build holds all five files, else a small one made here.
 e2e_game_dir() {
   local demo="$BUILD/demo-game" name
-  for name in VORN.ROO vorn.dat VORN.TIT VORN.EGA VORN.CGA; do
+  while read -r name; do
     if ! find "$demo" -maxdepth 1 -iname "$name" 2>/dev/null | grep -q .; then
       python3 "$E2E_DIR/make_game.py" "$WORK/game"
       echo "$WORK/game"
       return
     fi
-  done
+  done <"$BUILD/game-files.txt"
   echo "$demo"
 }
 
@@ -122,9 +122,11 @@ e2e_expected_exit_screen() {
   printf '\n\nFeel free to send suggestions or report bugs to:\n%s\n\nOr pay a visit to our site at:\n%s\n' "$email" "$web"
 }
 
+# $1: what ended the program; $2: the exit status expected (0 unless told: 130 after SIGINT, 143
+# after SIGTERM).
 e2e_check_exit_screen() {
-  local what=$1
-  [ "$VIEWER_STATUS" -eq 0 ] || fail "$what: exit status $VIEWER_STATUS, not 0"
+  local what=$1 want=${2:-0}
+  [ "$VIEWER_STATUS" -eq "$want" ] || fail "$what: exit status $VIEWER_STATUS, not $want"
   if ! diff <(e2e_expected_exit_screen) "$WORK/viewer.out" >"$WORK/exit.diff"; then
     cat "$WORK/exit.diff" >&2
     fail "$what: the exit screen's lines differ"
@@ -136,9 +138,10 @@ e2e_screenshot() {
   import -window "$WIN" -depth 8 "ppm:$1"
 }
 
-# CPU time of the viewer so far, in clock ticks (utime + stime).
-e2e_cpu_ticks() {
-  awk '{print $14 + $15}' "/proc/$VIEWER_PID/stat"
+# CPU time of the viewer so far, in nanoseconds, over all its threads (the scheduler's own count,
+# finer than the clock ticks of /proc/PID/stat, whose 10 ms steps are a fifth of an idle budget).
+e2e_cpu_ns() {
+  cat "/proc/$VIEWER_PID"/task/*/schedstat | awk '{sum += $1} END {printf "%d\n", sum}'
 }
 
 # The window's title.
@@ -161,12 +164,14 @@ e2e_close_window() {
   wmctrl -i -c "$WIN"
 }
 
-# Waits until the window shows the picture in PNG $1, allowing the moving pixels of screen $2.
+# Waits until the window shows the picture in PNG $1, allowing the moving pixels of screen $2; $3
+# says what it is. With $4, the notice strip under the picture must show that text.
 e2e_expect_image() {
-  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" try
-  for try in $(seq 1 20); do
+  local expected=$1 screen=$2 what=$3 shot="$WORK/shot.ppm" notice=()
+  [ $# -lt 4 ] || notice=(--notice "$4")
+  for _ in $(seq 1 20); do
     e2e_screenshot "$shot"
-    if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" >"$WORK/compare.log"; then
+    if python3 "$E2E_DIR/compare_shot.py" "$shot" "$expected" "$screen" "${notice[@]}" >"$WORK/compare.log"; then
       echo "ok: $what ($(cat "$WORK/compare.log"))"
       return 0
     fi
@@ -179,14 +184,15 @@ e2e_expect_image() {
 
 # Compares the window with the replay of the same keys ($1, comma-separated; "" for none), allowing
 # the moving pixels of screen $2 (title, choice, room). The window may lag behind the keys a moment.
+# With $3, the notice strip under the picture must show that text.
 e2e_expect_picture() {
-  local keys=$1 screen=$2 expected="$WORK/expected.png"
+  local keys=$1 screen=$2 expected="$WORK/expected.png" notice=("${@:3}")
   local args=(replay --game "$GAME" --format png --out "$expected")
   [ -z "$keys" ] || args+=(--keys "$keys")
   rm -f "$expected"
   # A run that ends on the failure screen writes its picture and ends with the failure's code.
   "$TOOL" "${args[@]}" >/dev/null 2>&1 || [ -s "$expected" ] || fail "replay of '$keys' failed"
-  e2e_expect_image "$expected" "$screen" "picture after '${keys}'"
+  e2e_expect_image "$expected" "$screen" "picture after '${keys}'" "${notice[@]}"
 }
 
 # Starts the viewer in directory $1 and walks it to the held exit screen (a key, then Esc on the

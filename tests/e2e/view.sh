@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # vornlens-tool view in a real window: a source folder packed in memory, straight on a room, equal
 # to export's picture of it; --watch follows edits (one redraw for a burst of saves), survives a
-# broken source and reports it, comes back when it is mended; Tab changes the colours, F12 captures
+# broken source and reports it (first in the title, and under the picture, which is the last good
+# one), comes back when it is mended; a first read that fails opens the window on the failure
+# screen, which waits for the fix; without a display view fails at once; Tab changes the colours, F12 captures
 # what replay writes; the source folder is left as it was; Esc ends at once; a game folder that a
 # pack left unfinished is refused.
 source "$(dirname "$0")/lib.bash"
@@ -58,15 +60,19 @@ sleep 1
 [ "$(redraws)" -eq 2 ] || fail "$(( $(redraws) - 1 )) redraws after a burst of ten saves, not one"
 echo "ok: a burst of ten saves, one redraw"
 
-# A broken source: the last good picture stays, the message names the place.
+# A broken source: the last good picture stays, the message names the place, first in the title and
+# under the picture.
 printf 'this line is no room row\n' >>"$room"
 sleep 0.8
 grep -q "^failure 5: .*room-03.txt:[0-9]*:[0-9]*: " "$WORK/viewer.err" || fail "no message for the broken room"
-case "$(e2e_title)" in
-  *"room-03.txt:"*) ;;
-  *) fail "the title '$(e2e_title)' does not report the broken room" ;;
-esac
-e2e_expect_image "$WORK/edited.png" room "the last good picture while the source is broken"
+cause=$(sed -n 's/^failure 5: //p' "$WORK/viewer.err" | tail -n 1)
+e2e_wait_title "Vornlens — failure 5: $cause — last good picture: room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
+e2e_expect_image "$WORK/edited.png" room "the last good picture while the source is broken" \
+  "The last good picture: failure 5: $cause"
+# A key on the kept picture keeps the failure in the title.
+e2e_key 2
+e2e_wait_title "Vornlens — failure 5: $cause — last good picture: room 3 — 16 colours — hidden walls hidden, walk-through walls hidden" 5
+e2e_key 2
 kill -0 "$VIEWER_PID" 2>/dev/null || fail "view ended on a broken source"
 
 # Mended: the picture follows.
@@ -92,10 +98,10 @@ e2e_expect_image "$WORK/cga3.png" room "Tab: room 3 in four colours"
 
 # Idle with --watch.
 sleep 0.5
-ticks0=$(e2e_cpu_ticks)
+ns0=$(e2e_cpu_ns)
 sleep 3
-ticks1=$(e2e_cpu_ticks)
-echo "idle CPU of view --watch: $(( (ticks1 - ticks0) * 100 / 300 ))% of one core ($((ticks1 - ticks0)) ticks of 1/100 s in 3 s)"
+ns1=$(e2e_cpu_ns)
+echo "idle CPU of view --watch: $(awk -v c=$((ns1 - ns0)) 'BEGIN {printf "%.3f", c / 3e7}')% of one core in 3 s"
 
 e2e_last_key Escape
 e2e_wait_viewer 2
@@ -104,6 +110,42 @@ e2e_wait_viewer 2
 fingerprint "$SRC" >"$WORK/after"
 diff "$WORK/before" "$WORK/after" >&2 || fail "the source folder changed"
 echo "ok: Esc ended at once; the source folder is as it was"
+
+# The first read fails: the window opens on the failure screen, with the cause under it, and waits
+# for a fix; once mended, the room shows.
+printf 'this line is no room row\n' >>"$room"
+e2e_start_viewer "$WORK" "$TOOL" view --watch --room 3 "$SRC"
+cause=$(sed -n 's/^failure 5: //p' "$WORK/viewer.err" | head -n 1)
+[ -n "$cause" ] || fail "no message for the broken room at the start"
+e2e_wait_title "Vornlens — failure 5: $cause" 5
+# The failure screen of code 5, as replay writes it: a game whose first letter is no stroke string.
+mkdir -p "$WORK/bad-letter"
+cp "$WORK/packed"/* "$WORK/bad-letter"/
+rm -f "$WORK/bad-letter/.vornlens-commit"
+python3 - "$WORK/bad-letter/vorn.dat" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+open(sys.argv[1], "wb").write(b"!" + data[data.index(b"\r\n"):])
+PY
+"$TOOL" replay --game "$WORK/bad-letter" --keys a --out "$WORK/failure5.png" >/dev/null 2>&1 || true
+e2e_expect_image "$WORK/failure5.png" text "the failure screen of the first read, the cause under it" \
+  "failure 5: $cause - waiting for a fix in $SRC (Esc leaves)"
+kill -0 "$VIEWER_PID" 2>/dev/null || fail "view --watch ended on a first read that failed"
+cp "$WORK/room-03.orig" "$room.new" && mv "$room.new" "$room"
+e2e_wait_title "Vornlens — room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
+e2e_expect_image "$WORK/room3.png" room "the room once the first read is mended"
+echo "ok: view --watch waits on the failure screen for a fix of the first read"
+kill -s INT "$VIEWER_PID"
+e2e_wait_viewer 2
+[ "$VIEWER_STATUS" -eq 130 ] || fail "view after SIGINT: status $VIEWER_STATUS, not 130"
+echo "ok: SIGINT ends view with 130"
+
+# Without a display, view --watch fails and ends.
+status=0
+timeout 10 env -u DISPLAY "$TOOL" view --watch "$SRC" >/dev/null 2>"$WORK/nodisplay.err" || status=$?
+[ "$status" -eq 5 ] || fail "view --watch without a display: status $status, not 5"
+grep -q "^failure 5: cannot open the window" "$WORK/nodisplay.err" || fail "no failure line without a display"
+echo "ok: view --watch without a display fails at once"
 
 # A game folder with an unfinished pack is refused, on the failure screen.
 touch "$WORK/packed/.vornlens-commit"

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.bash"
 
 "$SOURCE/scripts/make-icons.sh" "$BUILD" "$WORK/icons"
-for size in 16 32 48 64 128 256; do
+for size in 16 32 48 64 128 192 256 512; do
   committed=$SOURCE/packaging/icons/${size}x${size}/apps/vornlens.png
   drawn=$WORK/icons/${size}x${size}/apps/vornlens.png
   check "the ${size}x${size} icon is ${size} x ${size}" test "$(identify -format '%w %h' "$committed")" = "$size $size"

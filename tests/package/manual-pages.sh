@@ -4,7 +4,7 @@
 # of either program lists appears in its page.
 source "$(dirname "$0")/lib.bash"
 
-for page in vornlens vornlens-tool; do
+for page in vornlens vornlens-tool vornlens-launch; do
   file=$BUILD/packaging/$page.1
   MANWIDTH=80 man --warnings -l "$file" >"$WORK/$page.txt" 2>"$WORK/$page.warnings" || true
   check "$page.1 renders" test -s "$WORK/$page.txt"
@@ -13,6 +13,7 @@ for page in vornlens vornlens-tool; do
   # that options are neither turned into Unicode dashes nor broken.
   LC_ALL=C MANWIDTH=200 man -l "$file" >"$WORK/$page.plain" 2>/dev/null
   check "$page.1 shows this version" grep -q "Vornlens $(built_version)" "$WORK/$page.plain"
+  check "$page.1 names no placeholder" test -z "$(grep -E '@[a-z_]+@|(^| )prefix/' "$WORK/$page.plain")"
 done
 
 # Option names at the start of --help's lines: "-h,--help ...", "--game TEXT:DIR ...".

@@ -73,7 +73,7 @@ class StampCases : public ::testing::TestWithParam<std::tuple<StampCase, Display
 
 TEST_P(StampCases, PuttingTheStampEqualsDrawing) {
   const auto& [c, mode] = GetParam();
-  const auto draw = [&](Surface& surface, StrokeState& strokes) {
+  const auto draw = [&c = c](Surface& surface, StrokeState& strokes) {
     for (const std::string& s : c.strings) DrawStrokes(surface, strokes, s);
   };
   Pad drawn(mode);

@@ -41,6 +41,9 @@ TEST(CommandLineTest, BadArgumentsEndWithTwoAndOneLine) {
       {"replay" + game + " --keys '" + manyKeys + "'" + out, "entry 11 brings the keystrokes to 110000"},
       {"replay" + game + " --keys 'a,wait:3000,wait:601'" + out, "entry 3 waits past 3600 seconds"},
       {"draw text:1,2" + out, "malformed text item"},
+      {"export" + game + " --format png --out '" + (dir / "room.PGM").string() + "'",
+       "names a pgm file, but --format png was asked for"},
+      {"replay" + game + " --format pgm" + out, "names a png file, but --format pgm was asked for"},
   };
   for (const BadArguments& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -49,6 +52,47 @@ TEST(CommandLineTest, BadArgumentsEndWithTwoAndOneLine) {
     EXPECT_NE(result.output.find(c.named), std::string::npos) << result.output;
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
     EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+// No arguments: the usage, on standard error, as for any other usage error.
+TEST(CommandLineTest, NoArgumentsPrintTheUsage) {
+  const CommandResult out = RunCommand(std::string(VORN_TOOL) + " 2>/dev/null");
+  const CommandResult err = RunCommand(std::string(VORN_TOOL) + " 2>&1 >/dev/null");
+  EXPECT_EQ(out.status, 2);
+  EXPECT_EQ(out.output, "");
+  for (const char* word : {"Usage: vornlens-tool", "replay", "export", "draw", "pack", "unpack", "view"}) {
+    EXPECT_NE(err.output.find(word), std::string::npos) << word << "\n" << err.output;
+  }
+}
+
+// Without --format, a picture's format follows the extension of its name; PNG otherwise.
+TEST(CommandLineTest, TheFormatFollowsTheNameOfTheOutput) {
+  ScratchDir dir;
+  const fs::path demo = fs::path(VORN_BINARY_DIR) / "demo-game";
+  struct Case {
+    std::string command;
+    std::string name;
+    std::string magic;
+  };
+  const Case cases[] = {
+      {"export --game '" + demo.string() + "' --room 2", "room.pgm", "P5"},
+      {"export --game '" + demo.string() + "' --room 2", "room.PGM", "P5"},
+      {"export --game '" + demo.string() + "' --room 2", "room.png", "\x89PNG"},
+      {"export --game '" + demo.string() + "' --room 2", "room", "\x89PNG"},
+      {"replay --game '" + demo.string() + "' --keys a", "title.pgm", "P5"},
+      {"draw bm10,10r3", "strokes.pgm", "P5"},
+      {"draw --format png bm10,10r3", "strokes.png", "\x89PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.name);
+    const fs::path path = dir / c.name;
+    const CommandResult result =
+        RunCommand(std::string(VORN_TOOL) + " " + c.command + " --out '" + path.string() + "' 2>&1");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(c.magic.size())), c.magic);
+    fs::remove(path);
   }
 }
 

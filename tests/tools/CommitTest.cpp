@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
 
 #include "data/CommitJournal.h"
@@ -17,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "tools/Commands.h"
 #include "tools/Commit.h"
+#include "tools/FileAccess.h"
 
 namespace vorn {
 namespace {
@@ -84,6 +86,60 @@ TEST_F(CommitTest, AFailedRenameLeavesTheOldFilesAndNothingElse) {
   TestCommitSeam().failRename = 12;  // past the last rename
   EXPECT_EQ(test::FailureCodeOf([&] { CommitFiles(scratch.path(), Version('B')); }), 0);
   EXPECT_EQ(VersionIn(scratch.path()), 'B');
+}
+
+// A replaced file keeps its permissions and its group, whether one file is written or a set is
+// committed; set-id bits are never carried over. A new file gets what the umask gives.
+TEST_F(CommitTest, ReplacedFilesKeepTheirModeAndGroup) {
+  const mode_t modes[] = {0600, 0640, 0664, 0755, 04755};
+  const bool root = ::geteuid() == 0;
+  const gid_t otherGroup = 4242;  // any group: root may give a file any
+  for (int i = 0; i < 5; ++i) {
+    const fs::path file = scratch / ("file-" + std::to_string(i));
+    ASSERT_EQ(::chmod(file.c_str(), modes[i]), 0);
+    if (root) {
+      ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), otherGroup), 0);
+    }
+  }
+  const auto check = [&](const char* how) {
+    for (int i = 0; i < 5; ++i) {
+      struct stat info {};
+      ASSERT_EQ(::stat((scratch / ("file-" + std::to_string(i))).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, modes[i] & 0777) << how << " file-" << i;
+      if (root) {
+        EXPECT_EQ(info.st_gid, otherGroup) << how << " file-" << i;
+      }
+    }
+  };
+  CommitFiles(scratch.path(), Version('B'));
+  check("committed");
+  for (int i = 0; i < 5; ++i) WriteFileText(scratch / ("file-" + std::to_string(i)), "again");
+  check("written");
+
+  const mode_t mask = ::umask(0022);
+  ::umask(mask);
+  WriteFileText(scratch / "new", "new");
+  struct stat info {};
+  ASSERT_EQ(::stat((scratch / "new").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+// While the renames run, the signals that would cut them short wait.
+TEST_F(CommitTest, InterruptsWaitWhileTheFilesAreRenamed) {
+  std::vector<int> blockedAt;
+  TestCommitSeam().afterStep = [&](int step) {
+    sigset_t now;
+    ::sigprocmask(SIG_BLOCK, nullptr, &now);
+    if (sigismember(&now, SIGINT) && sigismember(&now, SIGTERM) && sigismember(&now, SIGHUP)) blockedAt.push_back(step);
+  };
+  CommitFiles(scratch.path(), Version('B'));
+  // The journal in place (step 1), then each file's old one aside and new one in (2 ... 11).
+  ASSERT_GE(blockedAt.size(), 11u);
+  EXPECT_EQ(std::vector<int>(blockedAt.begin(), blockedAt.begin() + 11),
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  sigset_t after;
+  ::sigprocmask(SIG_BLOCK, nullptr, &after);
+  EXPECT_FALSE(sigismember(&after, SIGTERM));
 }
 
 TEST_F(CommitTest, NewFilesAmongOldOnesAreRemovedAgainOnFailure) {

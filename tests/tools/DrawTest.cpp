@@ -59,13 +59,21 @@ DrawRun Draw(const ScratchDir& dir, const std::string& options, const std::vecto
   return run;
 }
 
-TEST(ToolDraw, CgaStrokesInTheDefaultColour) {
-  ScratchDir dir;
-  const DrawRun run = Draw(dir, "", {"bm10,10r3"});
-  EXPECT_EQ(run.status, 0) << run.errors;
-  ASSERT_FALSE(run.page.empty());
-  EXPECT_EQ(run.Lit(), Row(10, 13, 10));
-  EXPECT_EQ(run.At(10, 10), 3);
+// 16 colours unless told, as export and view: strokes in each mode's default colour.
+TEST(ToolDraw, StrokesInTheDefaultColourOfEachMode) {
+  struct Case {
+    std::string options;
+    int colour;
+  };
+  for (const Case& c : {Case{"", 15}, Case{"--mode ega", 15}, Case{"--mode cga", 3}}) {
+    SCOPED_TRACE(c.options);
+    ScratchDir dir;
+    const DrawRun run = Draw(dir, c.options, {"bm10,10r3"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_FALSE(run.page.empty());
+    EXPECT_EQ(run.Lit(), Row(10, 13, 10));
+    EXPECT_EQ(run.At(10, 10), c.colour);
+  }
 }
 
 TEST(ToolDraw, EgaPenCarriesFromOneArgumentToTheNext) {

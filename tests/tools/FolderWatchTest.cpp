@@ -6,7 +6,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "support/TestSupport.h"
 #include "tools/FolderWatch.h"
@@ -18,12 +17,22 @@ namespace fs = std::filesystem;
 
 void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
+// The watch's time, moved by the test: the kernel queues an event as the change happens, so no
+// real time needs to pass.
+struct TestClock {
+  std::chrono::steady_clock::time_point now{};
+  void Advance(int milliseconds) { now += std::chrono::milliseconds(milliseconds); }
+  FolderWatch::Clock Reader() {
+    return [this] { return now; };
+  }
+};
+
 // How many changes come due in the second after `change` (polled as the view polls, every 20 ms).
-int ChangesAfter(FolderWatch& watch, const std::function<void()>& change) {
+int ChangesAfter(FolderWatch& watch, TestClock& clock, const std::function<void()>& change) {
   change();
   int due = 0;
   for (int poll = 0; poll < 50; ++poll) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Advance(20);
     due += watch.ChangeDue() ? 1 : 0;
   }
   return due;
@@ -34,7 +43,8 @@ TEST(FolderWatch, ChangesBelowTheFolderCountOnceABurst) {
   fs::create_directories(dir / "rooms");
   fs::create_directories(dir / "captures");
   Write(dir / "rooms" / "room-01.txt", "a");
-  FolderWatch watch(dir.path(), dir / "captures");
+  TestClock clock;
+  FolderWatch watch(dir.path(), dir / "captures", clock.Reader());
   struct Case {
     const char* name;
     std::function<void()> change;
@@ -48,19 +58,20 @@ TEST(FolderWatch, ChangesBelowTheFolderCountOnceABurst) {
          fs::rename(dir / "rooms" / "room-01.txt.new", dir / "rooms" / "room-01.txt");
        },
        1},
-      {"a burst of ten saves",
+      {"a burst of ten saves, each within the quiet of the one before",
        [&] {
          for (int k = 0; k < 10; ++k) {
            Write(dir / "rooms" / "tmp", std::to_string(k));
            fs::rename(dir / "rooms" / "tmp", dir / "rooms" / "room-01.txt");
-           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+           clock.Advance(150);
+           EXPECT_FALSE(watch.ChangeDue());
          }
        },
        1},
       {"a file in a new sub-folder",
        [&] {
          fs::create_directories(dir / "tiles" / "ega");
-         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         EXPECT_FALSE(watch.ChangeDue());  // takes the folder's event and watches it
          Write(dir / "tiles" / "ega" / "record-00.txt", "d");
        },
        1},
@@ -76,8 +87,22 @@ TEST(FolderWatch, ChangesBelowTheFolderCountOnceABurst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ChangesAfter(watch, c.change), c.changes);
+    EXPECT_EQ(ChangesAfter(watch, clock, c.change), c.changes);
   }
+}
+
+// A change is due once the folder has been quiet for kQuietSeconds, and not before.
+TEST(FolderWatch, AChangeIsDueAfterTheQuiet) {
+  test::ScratchDir dir;
+  TestClock clock;
+  FolderWatch watch(dir.path(), {}, clock.Reader());
+  Write(dir / "room-01.txt", "a");
+  EXPECT_FALSE(watch.ChangeDue());
+  clock.Advance(static_cast<int>(kQuietSeconds * 1000) - 1);
+  EXPECT_FALSE(watch.ChangeDue());
+  clock.Advance(1);
+  EXPECT_TRUE(watch.ChangeDue());
+  EXPECT_FALSE(watch.ChangeDue());
 }
 
 TEST(FolderWatch, TheJournalOfACommitCountsThoughHidden) {

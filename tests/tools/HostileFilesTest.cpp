@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "display/Failure.h"
 #include "support/TestSupport.h"
 #include "tools/FileAccess.h"
 
@@ -63,7 +64,7 @@ void Replace(const fs::path& path, const Intruder& intruder) {
 
 // Every source pack reads, in turn, replaced by each kind of intruder.
 TEST(HostileFilesTest, PackNamesTheSourceThatIsNotAFile) {
-  const char* sources[] = {"rooms/room-07.txt", "rooms/legend.txt", "tiles/ega/record-05.txt",
+  const char* sources[] = {"rooms/room-07.txt", "rooms/legend.txt", "tiles/ega/record-01.txt",
                            "title.txt",         "glyphs.txt",       "kept.txt",
                            "tiles/cga"};
   for (const char* source : sources) {
@@ -242,6 +243,51 @@ TEST(HostileFilesTest, PackRefusesANewLetterPastTheLongest) {
             std::string::npos)
       << run.errors;
   EXPECT_LT(run.errors.size(), 300u);
+}
+
+// File names and attribute values are the user's or anyone's: on standard error they stay one
+// line, hold no control character that a terminal would act on, and have a bounded length.
+TEST(HostileFilesTest, OutsideTextInAMessageIsPrintableAndBounded) {
+  ScratchDir dir;
+  ASSERT_EQ(Tool(dir, "pack " + Quote(kDemo) + " " + Quote(dir / "game")).status, 0);
+  ASSERT_EQ(Tool(dir, "unpack --rooms tmx " + Quote(dir / "game") + " " + Quote(dir / "tmx")).status, 0);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;  // of a copy of the source folder
+    const char* why;
+  };
+  const auto strayTile = [](const std::string& name) {
+    return [name](const fs::path& src) { fs::copy(src / "tiles/ega/record-01.txt", src / "tiles/ega" / name); };
+  };
+  const Case cases[] = {
+      {"a terminal escape in a tile's name", strayTile("record-05\x1b[2K\rpacked fine.txt"), "\\x1b[2K\\x0dpacked"},
+      {"a newline in a tile's name", strayTile("record\n-05.txt"), "record\\x0a-05.txt"},
+      {"a megabyte attribute",
+       [](const fs::path& src) {
+         const auto bytes = ReadBytes(src / "rooms/room-01.tmx");
+         std::string text(bytes.begin(), bytes.end());
+         const std::size_t at = text.find(" width=\"16\"");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, 11, " width=\"" + std::string(1 << 20, '7') + "\"");
+         WriteText(src / "rooms/room-01.tmx", text);
+       },
+       "777..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir work;
+    fs::copy(dir / "tmx", work / "src", fs::copy_options::recursive);
+    c.change(work / "src");
+    const ToolRun run = Tool(work, "pack " + Quote(work / "src") + " " + Quote(work / "out"));
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.errors.rfind("failure 5: ", 0), 0u) << run.errors.substr(0, 300);
+    EXPECT_NE(run.errors.find(c.why), std::string::npos) << run.errors.substr(0, 300);
+    EXPECT_LE(run.errors.size(), kLongestMessage + 20);
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors.substr(0, 300);
+    EXPECT_TRUE(std::none_of(run.errors.begin(), run.errors.end() - 1,
+                             [](char b) { return static_cast<unsigned char>(b) < 0x20 || b == 0x7f; }));
+    EXPECT_FALSE(fs::exists(work / "out"));
+  }
 }
 
 // Some Windows editors start UTF-8 text with a byte-order mark: it is no part of the text.

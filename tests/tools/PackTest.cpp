@@ -1,16 +1,21 @@
 // pack and unpack on whole folders: the demo, generated game directories, bad sources and damaged
 // games.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 
+#include "data/GameCodec.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
 #include "text/Strokes.h"
 #include "tools/Commands.h"
+#include "tools/Commit.h"
 #include "tools/FileAccess.h"
-#include "tools/GameContents.h"
 #include "tools/SourceFormats.h"
 
 namespace vorn {
@@ -131,6 +136,28 @@ TEST(PackTest, AFolderUnderAGameFileNameReplacesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 5);
 }
 
+// Readers find the game files in any case of letters; pack replaces the ones they find, so that
+// the folder holds one game, as it would on a disk that does not tell the cases apart.
+TEST(PackTest, GameFilesInAnotherCaseAreReplacedUnderTheirOwnSpelling) {
+  ScratchDir dir;
+  CopyDemo(dir / "src");
+  Pack(dir / "src", dir / "fresh");
+  Pack(dir / "src", dir / "out");
+  const std::string spellings[] = {"vorn.roo", "Vorn.Ega", "VORN.CGA", "vorn.tit", "VORN.DAT"};
+  for (std::size_t i = 0; i < kGameFiles.size(); ++i) {
+    fs::rename(dir / "out" / kGameFiles[i], dir / "out" / spellings[i]);
+    test::WriteText(dir / "out" / spellings[i], "an old game");
+  }
+  Pack(dir / "src", dir / "out");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "out")) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>(std::begin(spellings), std::end(spellings)));
+  for (std::size_t i = 0; i < kGameFiles.size(); ++i) {
+    EXPECT_EQ(test::ReadBytes(dir / "out" / spellings[i]), test::ReadBytes(dir / "fresh" / kGameFiles[i]))
+        << spellings[i];
+  }
+}
+
 TEST(PackTest, ALinkUnderATemporaryOrFinalNameIsNeverWrittenThrough) {
   ScratchDir dir;
   test::WriteText(dir / "victim", "mine");
@@ -141,6 +168,83 @@ TEST(PackTest, ALinkUnderATemporaryOrFinalNameIsNeverWrittenThrough) {
   Pack(kDemo, dir / "out");
   EXPECT_EQ(test::ReadBytes(dir / "victim"), std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "out" / "VORN.EGA")));
+}
+
+// A folder held by another run: readers wait for a writer, writers for readers and writers, and
+// give up after the lock's wait, having written nothing. Here the other run is a lock of the test's
+// own and the wait is short.
+TEST(PackTest, ReadersAndWritersOfAFolderWaitForEachOther) {
+  ScratchDir dir;
+  CopyDemo(dir / "src");
+  Pack(dir / "src", dir / "game");
+  struct Case {
+    const char* what;
+    const char* held;  // the folder locked
+    int kind;          // LOCK_SH or LOCK_EX
+    std::function<void()> run;
+    const char* made;  // what must not exist afterwards
+  };
+  const Case cases[] = {
+      {"unpack while a pack commits into the game", "game", LOCK_EX,
+       [&] {
+         RunUnpack({dir / "game", dir / "out"});
+       },
+       "out"},
+      {"unpack into a folder another unpack writes", "out", LOCK_EX,
+       [&] {
+         RunUnpack({dir / "game", dir / "out"});
+       },
+       "out/rooms"},
+      {"pack while an unpack writes its sources", "src", LOCK_EX,
+       [&] {
+         RunPack({dir / "src", dir / "other"});
+       },
+       "other"},
+      {"pack into a game that is being read", "game", LOCK_SH,
+       [&] {
+         RunPack({dir / "src", dir / "game"});
+       },
+       "game/.vornlens-commit"},
+  };
+  TestCommitSeam().lockWaitSeconds = 0.1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(dir / c.held);
+    const int fd = ::open((dir / c.held).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, c.kind), 0);
+    const std::string message = FailureOf(c.run);
+    ::close(fd);
+    EXPECT_NE(message.find("another run of vornlens-tool is writing into this folder"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(dir / c.made));
+    fs::remove_all(dir / "out");
+  }
+  TestCommitSeam() = {};
+}
+
+// Two unpacks into one new folder, started together, over and over: one writes it, the other
+// fails, and the folder holds one whole unpack.
+TEST(PackTest, OfTwoUnpacksIntoOneNewFolderOneFails) {
+  ScratchDir dir;
+  Pack(kDemo, dir / "game");
+  ASSERT_EQ(Unpack(dir / "game", dir / "alone"), 0);
+  for (int round = 0; round < 5; ++round) {
+    const fs::path out = dir / ("out-" + std::to_string(round));
+    const std::string unpack =
+        std::string(VORN_TOOL) + " unpack '" + (dir / "game").string() + "' '" + out.string() + "'";
+    const test::CommandResult both = test::RunCommand("(" + unpack + " >/dev/null 2>&1; echo $?) & (" + unpack +
+                                                      " >/dev/null 2>&1; echo $?) & wait");
+    std::string statuses = both.output;
+    std::erase(statuses, '\n');
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, "05") << "round " << round;
+    const auto listing = [](const fs::path& top) {
+      std::set<std::string> names;
+      for (const auto& entry : fs::recursive_directory_iterator(top)) names.insert(fs::relative(entry.path(), top));
+      return names;
+    };
+    EXPECT_EQ(listing(out), listing(dir / "alone")) << "round " << round;
+  }
 }
 
 // ---- Round trips ---------------------------------------------------------------------------------

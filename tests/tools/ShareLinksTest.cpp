@@ -65,7 +65,7 @@ TEST(ShareLinksTest, LinkAndApplyGiveTheEditedGameByteForByte) {
   ScratchDir dir;
   test::WriteMinimalGame(dir / "generated");
   for (const fs::path& baseFolder : {kDemoGame, dir / "generated"}) {
-    const GameFileBytes base = ReadGameFolder(baseFolder);
+    const GameFileBytes base = ReadGameFileBytes(baseFolder);
     for (const Edit& edit : kEdits) {
       GameFileBytes edited = base;
       edit.apply(edited);
@@ -79,7 +79,7 @@ TEST(ShareLinksTest, LinkAndApplyGiveTheEditedGameByteForByte) {
       testing::internal::CaptureStdout();
       ASSERT_EQ(RunApply({link, baseFolder, dir / "out"}), 0);
       testing::internal::GetCapturedStdout();
-      EXPECT_EQ(ReadGameFolder(dir / "out"), edited) << edit.what << " on " << baseFolder;
+      EXPECT_EQ(ReadGameFileBytes(dir / "out"), edited) << edit.what << " on " << baseFolder;
       fs::remove_all(dir / "edited");
       fs::remove_all(dir / "out");
     }
@@ -87,7 +87,7 @@ TEST(ShareLinksTest, LinkAndApplyGiveTheEditedGameByteForByte) {
 }
 
 TEST(ShareLinksTest, OneRoomOfManyIsSharedAlone) {
-  const GameFileBytes base = ReadGameFolder(kDemoGame);
+  const GameFileBytes base = ReadGameFileBytes(kDemoGame);
   GameFileBytes edited = base;
   SetCode(edited, 2, 5, 4);
   SetCode(edited, 3, 5, 4);
@@ -110,7 +110,7 @@ std::vector<std::uint8_t> PayloadFor(const GameFileBytes& base, const std::vecto
 
 TEST(ShareLinksTest, BrokenLinksAreRefusedWithTheirSentenceAndNothingIsWritten) {
   ScratchDir dir;
-  const GameFileBytes base = ReadGameFolder(kDemoGame);
+  const GameFileBytes base = ReadGameFileBytes(kDemoGame);
   GameFileBytes edited = base;
   for (int cell = 0; cell < 192; cell += 3) SetCode(edited, 4, cell, 2);
   const std::string good = MakeShareLink(base, edited, "https://example.org/index.html");
@@ -174,15 +174,15 @@ TEST(ShareLinksTest, BrokenLinksAreRefusedWithTheirSentenceAndNothingIsWritten) 
     EXPECT_TRUE(result.output.starts_with("failure 5: link: ")) << c.what << ": " << result.output;
     EXPECT_NE(result.output.find(c.sentence), std::string::npos) << c.what << ": " << result.output;
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << c.what << ": " << result.output;
-    EXPECT_EQ(ReadGameFolder(dir / "out"), edited) << c.what;
+    EXPECT_EQ(ReadGameFileBytes(dir / "out"), edited) << c.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator{}), 5) << c.what;
   }
-  EXPECT_EQ(ReadGameFolder(kDemoGame), base);
+  EXPECT_EQ(ReadGameFileBytes(kDemoGame), base);
 }
 
 TEST(ShareLinksTest, TheToolReadsALinkFromStandardInputAndWarnsOfLongOnes) {
   ScratchDir dir;
-  const GameFileBytes base = ReadGameFolder(kDemoGame);
+  const GameFileBytes base = ReadGameFileBytes(kDemoGame);
   GameFileBytes edited = base;
   // Codes 0 ... 15 from a fixed pseudo-random sequence in every room: a link past 2,000 characters.
   std::uint32_t seed = 12345;
@@ -204,7 +204,7 @@ TEST(ShareLinksTest, TheToolReadsALinkFromStandardInputAndWarnsOfLongOnes) {
       test::RunCommand(tool + " apply - '" + kDemoGame.string() + "' '" + (dir / "out").string() + "' <'" +
                        (dir / "link.txt").string() + "'");
   ASSERT_EQ(apply.status, 0) << apply.output;
-  EXPECT_EQ(ReadGameFolder(dir / "out"), edited);
+  EXPECT_EQ(ReadGameFileBytes(dir / "out"), edited);
   // A difference no link carries is refused by name.
   GameFileBytes title = base;
   File(title, GameFileKind::Title)[20] ^= 1;

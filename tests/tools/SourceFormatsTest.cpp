@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "display/Failure.h"
+#include "tools/FileAccess.h"
+#include "viewer/RoomView.h"
 
 namespace vorn {
 namespace {
@@ -27,6 +31,24 @@ std::string FailureMessage(const std::function<void()>& parse) {
     return failure.what();
   }
   return "";
+}
+
+// The legend unpack writes gives every code the room view knows one character and its name, and the
+// demo's legend is that one.
+TEST(SourceFormatsTest, DefaultLegendNamesEveryCodeOfTheViewerOnce) {
+  const std::string text = DefaultLegendText();
+  const Legend legend = ParseLegend(SplitSourceText("legend.txt", text));
+  std::map<std::int16_t, int> characters;
+  for (const auto& [c, code] : legend) ++characters[code];
+  ASSERT_EQ(characters.size(), TileCodeTable.size());
+  for (std::size_t code = 0; code < TileCodeTable.size(); ++code) {
+    EXPECT_EQ(characters[static_cast<std::int16_t>(code)], 1) << code;
+    EXPECT_NE(
+        text.find(" " + std::to_string(code) + (code < 10 ? "  " : " ") + std::string(TileCodeTable[code].name) + ": "),
+        std::string::npos)
+        << code;
+  }
+  EXPECT_EQ(ReadFileText(std::filesystem::path(VORN_SOURCE_DIR) / "demo/rooms/legend.txt"), text);
 }
 
 TEST(SourceFormatsTest, WrongGridsAreNamedByLineAndColumn) {
@@ -78,11 +100,12 @@ TEST(SourceFormatsTest, RenderedGridsParseBackToTheirPixels) {
   EXPECT_EQ(tileText.substr(0, 17), ".7e5c3a18f6d4b29\n");
   EXPECT_EQ(ParseTileGrid(SplitSourceText("t.txt", tileText), DisplayMode::Ega16), tile);
 
+  // title.txt as a user writes it: no tool writes one (unpack writes title.png).
   TitlePicture picture{};
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i % 4);
-  const std::string titleText = RenderTitleGrid(picture);
-  EXPECT_EQ(titleText.substr(0, 8), ".123.123");
-  EXPECT_EQ(ParseTitleGrid(SplitSourceText("title.txt", titleText)), picture);
+  std::string row;
+  for (int i = 0; i < 80; ++i) row += i % 2 ? "0123" : ".123";  // '.' and '0' are both colour 0
+  EXPECT_EQ(ParseTitleGrid(SplitSourceText("title.txt", Rows(200, row))), picture);
 }
 
 }  // namespace

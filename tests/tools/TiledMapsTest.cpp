@@ -90,16 +90,16 @@ TEST(TiledMapsTest, PackRefusesBadMapsNamingFileLineAndColumnAndWritesNothing) {
       {"isometric", "room-03.tmx", "orthogonal", "isometric", "orientation \"isometric\""},
       {"no cells layer", "room-03.tmx", "name=\"cells\"", "name=\"floor\"", "no tile layer named \"cells\""},
       {"an unknown tile", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,99,",
-       "room-03.tmx:9:5: cell (2,0) holds tile 99"},
+       "room-03.tmx:12:5: cell (2,0) holds tile 99"},
       {"an empty tile place", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,15,",
        "cell (2,0) holds tile 15,"},
       {"a flipped tile", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,2147483649,",
-       "room-03.tmx:9:5: cell (2,0) holds a flipped or rotated tile"},
+       "room-03.tmx:12:5: cell (2,0) holds a flipped or rotated tile"},
       {"a tile without its code", "tiles.tsx", "<property name=\"code\" type=\"int\" value=\"1\"/>", "",
-       "room-01.tmx:9:1: cell (0,0) holds tile 1,"},
+       "room-01.tmx:12:1: cell (0,0) holds tile 1,"},
       {"a cell too few", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,", "the layer holds 191 cells"},
       {"not a number", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,x,",
-       "room-03.tmx:9:5: \"x\" in the CSV"},
+       "room-03.tmx:12:5: \"x\" in the CSV"},
       {"a tileset outside the folder", "room-03.tmx", "source=\"tiles.tsx\"", "source=\"../../rooms/tiles.tsx\"",
        "room-03.tmx:6:2: the tileset \"../../rooms/tiles.tsx\" is not tiles.tsx"},
       {"an absolute tileset path", "room-03.tmx", "source=\"tiles.tsx\"", "source=\"/etc/passwd\"",
@@ -178,7 +178,7 @@ TEST(TiledMapsTest, MapsAreWrittenWhenTheSixteenColourSheetCannotBeRead) {
   EXPECT_EQ(RunUnpack(options), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("VORN.EGA"), std::string::npos);
-  EXPECT_TRUE(fs::is_regular_file(dir / "src" / "rooms" / "tiles.png"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "src" / "rooms" / "tileset" / "tile-00.png"));
   const auto roo = test::ReadBytes(kDemoGame / "VORN.ROO");
   for (int room = 1; room <= kRoomCount; ++room) {
     char name[32];
@@ -216,11 +216,31 @@ TEST(TiledMapsTest, TheTilesetHasFixedPlacesAndEveryOtherCodeATileOfItsOwn) {
   const IndexedImage picture = DrawTilesetImage(tileset, std::span(sheet).subspan(kMemoryImageHeaderSize));
   EXPECT_EQ(picture.width, 256);
   EXPECT_EQ(picture.height, 32);
-  const std::string xml = RenderTilesetXml(tileset, picture);
-  EXPECT_NE(xml.find("tilecount=\"32\" columns=\"16\""), std::string::npos);
-  EXPECT_NE(xml.find("trans=\"000000\""), std::string::npos);
+  // A collection of pictures: a tile that shows a record points at the record's own PNG where there
+  // is one, every other tile at a picture of its own.
+  const auto hasTilePicture = [](int record) { return record != 16; };
+  const std::string xml = RenderTilesetXml(tileset, hasTilePicture);
+  EXPECT_NE(xml.find("tilecount=\"16\" columns=\"0\""), std::string::npos);
   EXPECT_NE(xml.find("<tile id=\"18\">\n  <properties>\n   <property name=\"code\" type=\"int\" value=\"300\"/>"),
             std::string::npos);
+  struct Case {
+    int id;
+    std::string source;
+  };
+  const Case cases[] = {
+      {0, "../tiles/ega/record-13.png"},  // wall, first style
+      {12, "tileset/tile-12.png"},        // wall, second style: record 16, which has no PNG here
+      {6, "../tiles/ega/record-02.png"},  // torch
+      {7, "tileset/tile-07.png"},         // hidden wall: the overlay
+      {8, "tileset/tile-08.png"},         // walk-through wall: the overlay
+      {18, "tileset/tile-18.png"},        // code 300: its number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::size_t at = xml.find("<tile id=\"" + std::to_string(c.id) + "\">");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(xml.find("source=\"" + c.source + "\" trans=\"000000\"", at), xml.find("source=", at));
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_P(RoomPanelModes, RoomNumberDigitsStartAtX35) {
   for (const auto& [room, digits] : cases) {
     SCOPED_TRACE("room " + std::to_string(room));
     const PageColours panel = DrawPanel(rig, {room, 0, 0});
-    const PageColours alone = DrawnAlone(rig, [&] {
+    const PageColours alone = DrawnAlone(rig, [&rig, digits = digits] {
       DrawText(rig.surface, rig.viewer.strokes, rig.viewer.glyphs, 35, 9, digits, rig.viewer.colours.labelColour);
     });
     EXPECT_TRUE(SameInBox(panel, alone, {31, 1, 49, 20}));

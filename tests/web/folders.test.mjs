@@ -33,7 +33,20 @@ function makeFolder(name, { without = null } = {}) {
   return dir;
 }
 
-const status = (page) => page.$eval('#status', (e) => e.textContent);
+const status = (page) => page.text('#status');
+
+// Picks the folder through the page's picker, and returns the name the page should know it by.
+// Where the engine's driver cannot pick a folder, the folder's own files are picked, as a browser
+// without folder picking (Safari on phones) gives them: the page takes them as the folder.
+async function pick(page, dir) {
+  if (page.picksFolders) {
+    await page.setFiles('#folder', [dir]);  // the folder itself, as a user picks it
+    return path.basename(dir);
+  }
+  const files = fs.readdirSync(dir).map((name) => path.join(dir, name)).filter((file) => fs.statSync(file).isFile());
+  await page.setFiles('#folder', files);
+  return 'picked files';
+}
 const TITLE = ['', 'wait:0.21', 'wait:0.42'];
 
 async function expectGame(page, dir, keys, what) {
@@ -49,27 +62,26 @@ async function expectGame(page, dir, keys, what) {
 test('a folder from the picker: its own files, in any case of letters, and nothing else', async () => {
   const dir = makeFolder('Mixed Case Game');
   const page = await lib.openPage(session.browser, session.server.origin + '/');
-  const input = await page.$('#folder');
-  await input.uploadFile(dir);  // the folder itself, as a user picks it
-  await page.waitForFunction(() => window.vornlens.probe.game === 'Mixed Case Game');
+  const name = await pick(page, dir);
+  await page.waitFor((n) => window.vornlens.probe.game === n, {}, name);
   await expectGame(page, dir, TITLE, 'title of the folder');
-  assert.match(await status(page), /Mixed Case Game/);
-  await page.keyboard.press('a');
-  await page.keyboard.press('1');
-  await page.keyboard.press('ArrowRight');
+  assert.ok((await status(page)).includes(name));
+  await page.key('a');
+  await page.key('1');
+  await page.key('ArrowRight');
   await expectGame(page, dir, ['a,1,right'], 'room 2 of the folder in 16 colours');
   // The demo's run, stopped on its title, is never woken again: the idle room view wakes for nothing.
   const wakes = await page.evaluate(() => window.vornlens.probe.clockWakes);
   await new Promise((resolve) => setTimeout(resolve, 400));
   assert.equal(await page.evaluate(() => window.vornlens.probe.clockWakes), wakes, 'a clock wake after the switch');
   // Starting again keeps the folder.
-  await page.keyboard.press('Escape');
-  await page.waitForFunction(() => window.vornlens.probe.ended);
+  await page.key('Escape');
+  await page.waitFor(() => window.vornlens.probe.ended);
   await page.click('#restart');
-  await page.keyboard.press('a');
-  await page.keyboard.press('2');
+  await page.key('a');
+  await page.key('2');
   await expectGame(page, dir, ['a,2'], 'room 1 of the folder in 4 colours after starting again');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });
 
@@ -78,7 +90,7 @@ test('the same files dropped onto the page', async () => {
   const files = fs.readdirSync(dir).filter((name) => fs.statSync(path.join(dir, name)).isFile())
     .map((name) => ({ name, data: fs.readFileSync(path.join(dir, name)).toString('base64') }));
   const page = await lib.openPage(session.browser, session.server.origin + '/');
-  await page.keyboard.press('a');  // the demo runs on; the drop replaces it
+  await page.key('a');  // the demo runs on; the drop replaces it
   await page.evaluate((list) => {
     const transfer = new DataTransfer();
     for (const { name, data } of list) {
@@ -87,12 +99,12 @@ test('the same files dropped onto the page', async () => {
     document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
                                                                           cancelable: true }));
   }, files);
-  await page.waitForFunction(() => window.vornlens.probe.game !== '');
+  await page.waitFor(() => window.vornlens.probe.game !== '');
   await expectGame(page, dir, TITLE, 'title of the dropped files');
-  await page.keyboard.press('x');
-  await page.keyboard.press('1');
-  await page.keyboard.press('ArrowLeft');
-  await page.keyboard.press('2');
+  await page.key('x');
+  await page.key('1');
+  await page.key('ArrowLeft');
+  await page.key('2');
   await expectGame(page, dir, ['x,1,left,2'], 'room 25 of the dropped files');
   await page.close();
 });
@@ -101,13 +113,29 @@ test('a folder without its title picture ends on the failure screen, and the sta
   const dir = makeFolder('No Title', { without: 'Vorn.tit' });
   fs.rmSync(path.join(dir, 'vorn.TIT'));
   const page = await lib.openPage(session.browser, session.server.origin + '/');
-  await (await page.$('#folder')).uploadFile(dir);
-  await page.waitForFunction(() => window.vornlens.probe.ended && window.vornlens.probe.game === 'No Title');
+  const name = await pick(page, dir);
+  await page.waitFor((n) => window.vornlens.probe.ended && window.vornlens.probe.game === n, {}, name);
   assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 53);
   await expectGame(page, dir, [''], 'failure screen');
   assert.match(await status(page), /Failure 53/);
-  assert.match(await status(page), /No Title/);
+  assert.ok((await status(page)).includes(name));
   assert.match(await status(page), /VORN\.TIT/, 'the cause names the missing file');
   assert.doesNotMatch(await status(page), /\/game\//, 'as the user knows it');
+  assert.match(await status(page), /lacks VORN\.TIT:/, 'the status line says plainly what the folder lacks');
+  await page.close();
+});
+
+test('a folder that is no game: the status line says it holds none of the five files', async () => {
+  const dir = path.join(scratch, 'Holiday Photos');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'beach.jpg'), 'not a picture of a room\n');
+  fs.writeFileSync(path.join(dir, 'notes.txt'), 'VORN.ROO\n');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  const name = await pick(page, dir);
+  await page.waitFor((n) => window.vornlens.probe.ended && window.vornlens.probe.game === n, {}, name);
+  assert.notEqual(await page.evaluate(() => window.vornlens.probe.ended.status), 0);
+  const text = await status(page);
+  assert.match(text, /holds none of the game\u2019s five files \(VORN\.ROO, VORN\.EGA, VORN\.CGA, VORN\.TIT, vorn\.dat\)/);
+  assert.match(text, /pick the folder that holds them/);
   await page.close();
 });

@@ -1,34 +1,38 @@
 // What the page tests share: the site served on 127.0.0.1 by a server that notes every request,
-// Debian's Chromium driven headless through puppeteer-core, the page's screen read back, and the
-// same screens from `vornlens-tool replay` for comparison.
+// the browser engine the run is for (engines.mjs), the page's screen read back, and the same
+// screens from `vornlens-tool replay` for comparison.
 //
 // Environment (set by tests/web/run.sh): VORN_WEB_SITE (the built site), VORN_TOOL (vornlens-tool),
-// VORN_DEMO_GAME (the packed demo game), NODE_PATH (the pinned npm packages).
+// VORN_DEMO_GAME (the packed demo game), VORN_WEB_ENGINE (chromium, firefox or webkit), NODE_PATH
+// (the pinned npm packages).
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 import { after, before } from 'node:test';
+import { ENGINE, RECORDER, launchEngine, scratchDirectory } from './engines.mjs';
 
-const require = createRequire(import.meta.url);
-const puppeteer = require('puppeteer-core');
+export { ENGINE, scratchDirectory };
 
 export const SITE = process.env.VORN_WEB_SITE;
 export const TOOL = process.env.VORN_TOOL;
 export const DEMO = process.env.VORN_DEMO_GAME;
 
-export function scratchDirectory(stem) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), `vorn-web-${stem}-`));
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+                '.webmanifest': 'application/manifest+json' };
 
 // A plain static server: files only, no special headers. `requests` lists every URL asked for.
+// `offline` set, it answers nothing (the connection is dropped), as a network that is gone. The
+// HTML it serves starts with the engines' error recorder, for the engines whose driver cannot
+// install it itself.
 export async function serve(root) {
   const requests = [];
+  const state = { offline: false };
   const server = http.createServer((request, response) => {
+    if (state.offline) {
+      request.socket.destroy();
+      return;
+    }
     requests.push(request.url);
     const url = new URL(request.url, 'http://127.0.0.1');
     const name = url.pathname === '/' ? '/index.html' : decodeURIComponent(url.pathname);
@@ -38,35 +42,31 @@ export async function serve(root) {
       response.end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                              'Cache-Control': 'no-cache' });
+    if (path.extname(file) === '.html') {
+      response.end(fs.readFileSync(file, 'utf8').replace('<head>', `<head>\n<script>${RECORDER}</script>`));
+      return;
+    }
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
-  return { origin, requests, close: () => new Promise((resolve) => server.close(resolve)) };
+  return {
+    origin, requests,
+    setOffline(offline) { state.offline = offline; },
+    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
 }
 
-export async function launchBrowser() {
-  const profile = scratchDirectory('profile');
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
-  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', ignoreDefaultArgs: true, args,
-                                           pipe: true });
-  const close = browser.close.bind(browser);
-  browser.close = async () => {
-    await close();
-    fs.rmSync(profile, { recursive: true, force: true });
-  };
-  return browser;
-}
+export const launchBrowser = launchEngine;
 
 // The site served and a browser for the tests of one file: started before them, ended after.
 export function sessionForTests() {
   const session = {};
   before(async () => {
     session.server = await serve(SITE);
-    session.browser = await launchBrowser();
+    session.browser = await launchEngine(ENGINE);
   });
   after(async () => {
     await session.browser.close();
@@ -77,13 +77,9 @@ export function sessionForTests() {
 
 // Opens the page and waits for the viewer's first picture.
 export async function openPage(browser, url, viewport = { width: 960, height: 800 }) {
-  const page = await browser.newPage();
-  await page.setViewport(viewport);
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.errors = errors;
+  const page = await browser.newPage(viewport);
   await page.goto(url);
-  await page.waitForFunction(() => window.vornlens && window.vornlens.probe.pictures > 0, { timeout: 20000 });
+  await page.waitFor(() => window.vornlens && window.vornlens.probe.pictures > 0, { timeout: 20000 });
   return page;
 }
 
@@ -91,8 +87,14 @@ export async function openPage(browser, url, viewport = { width: 960, height: 80
 // (one String.fromCharCode call over the whole picture overflows the stack).
 export async function readScreen(page) {
   const { width, height, data } = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    // Read through a copy: reading the page's own canvas again and again would make the engine
+    // warn, in the console the tests check, that it is not made for that.
+    const screen = document.getElementById('screen');
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [screen.width, screen.height];
+    const context = canvas.getContext('2d');
+    context.drawImage(screen, 0, 0);
+    const bytes = context.getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
     return { width: canvas.width, height: canvas.height, data: btoa(binary) };
@@ -138,8 +140,8 @@ export function describeDifference(actual, expected) {
 
 // Waits until the page has put `count` more pictures on the canvas than `before`, or the run ended.
 export async function waitForPictures(page, before, count = 1) {
-  await page.waitForFunction((n) => window.vornlens.probe.pictures >= n || window.vornlens.probe.ended,
-                             { timeout: 10000 }, before + count);
+  await page.waitFor((n) => window.vornlens.probe.pictures >= n || window.vornlens.probe.ended,
+                     { timeout: 10000 }, before + count);
 }
 
 export const pictures = (page) => page.evaluate(() => window.vornlens.probe.pictures);

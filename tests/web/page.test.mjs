@@ -21,24 +21,34 @@ test('the touch buttons are the keys', async () => {
   await page.click('#touch button[data-key="ArrowRight"]');
   await lib.expectScreen(page, ['space,1,right,right,down,1,left,2,up,right'], 'room after a click');
   await tap('Escape');
-  await page.waitForFunction(() => window.vornlens.probe.ended);
+  await page.waitFor(() => window.vornlens.probe.ended);
+  await page.close();
+});
+
+test('nothing in the console on load', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await new Promise((resolve) => setTimeout(resolve, 500));  // the service worker's start, if any
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });
 
 test('every request stays on the serving origin', async () => {
-  const page = await session.browser.newPage();
-  const urls = [];
-  page.on('request', (request) => urls.push(request.url()));
-  await page.goto(session.server.origin + '/');
-  await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
-  for (const key of ['a', '1', 'ArrowRight', '2', 'Escape']) await page.keyboard.press(key);
-  await page.waitForFunction(() => window.vornlens.probe.ended);
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  for (const key of ['a', '1', 'ArrowRight', '2', 'Escape']) await page.key(key);
+  await page.waitFor(() => window.vornlens.probe.ended);
   await page.click('#restart');
-  await page.waitForFunction(() => !window.vornlens.probe.ended && window.vornlens.probe.pictures > 0);
+  await page.waitFor(() => !window.vornlens.probe.ended && window.vornlens.probe.pictures > 0);
+  // What the engine was asked for where the driver tells it, and what the page itself fetched.
+  const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+  const urls = [...(page.requests || []), ...fetched];
   const elsewhere = urls.filter((url) => !url.startsWith(session.server.origin + '/') && !url.startsWith('data:'));
   assert.deepEqual(elsewhere, []);
-  assert.deepEqual([...new Set(session.server.requests)].sort(),
-                   ['/', '/vornlens-page.js', '/vornlens-share.js', '/vornlens.css', '/vornlens.js']);
+  // The site's own files, no other; the icons are fetched as the engine decides, if at all.
+  const asked = [...new Set(session.server.requests)].filter((url) => !/^\/icon-\d+\.png$/.test(url)).sort();
+  const site = ['/', '/fflate.js', '/vornlens-editor.css', '/vornlens-editor.js', '/vornlens-install.js', '/vornlens-page.js',
+                '/vornlens-share.js', '/vornlens.css', '/vornlens.js'];
+  assert.deepEqual(asked.filter((url) => !site.includes(url) && !['/service-worker.js', '/vornlens.webmanifest'].includes(url)), []);
+  for (const url of site) assert.ok(asked.includes(url), `${url} was never asked for`);
   await page.close();
 });
 
@@ -63,7 +73,7 @@ async function stripeMasses(page, across) {
     const r = document.getElementById('stage').getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
   });
-  const shot = await page.screenshot({ clip: stage, type: 'png' });
+  const shot = await page.screenshot(stage);
   const rgba = execFileSync('convert', ['png:-', '-depth', '8', 'rgba:-'], { input: shot, maxBuffer: 64 << 20 });
   const [width, height] = [Math.round(stage.width), Math.round(stage.height)];
   const at = (x, y) => (y * width + x) * 4;
@@ -105,9 +115,9 @@ test('the enlarged picture has rows and columns of even thickness, at 4:3, at tw
     const chrome = await page.evaluate(() => window.innerHeight - document.getElementById('stage').clientHeight);
     await page.setViewport({ width: 1600, height: pictureHeight + chrome });
     // The viewer ends first, so that no picture of its own replaces the stripes.
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Escape');
-    await page.waitForFunction(() => window.vornlens.probe.ended);
+    await page.key('Escape');
+    await page.key('Escape');
+    await page.waitFor(() => window.vornlens.probe.ended);
     for (const across of [false, true]) {
       const { scale, masses, width, height } = await stripeMasses(page, across);
       const what = `${across ? 'columns' : 'rows'} at a height of ${pictureHeight} (scale ${scale.toFixed(3)})`;
@@ -123,23 +133,93 @@ test('the enlarged picture has rows and columns of even thickness, at 4:3, at tw
   }
 });
 
+// Where the picture lies in the stage, in CSS pixels.
+const pictureInStage = (page) => page.evaluate(() => {
+  const stage = document.getElementById('stage').getBoundingClientRect();
+  const view = document.getElementById('view').getBoundingClientRect();
+  return { left: view.left - stage.left, right: stage.right - view.right, top: view.top - stage.top,
+           bottom: stage.bottom - view.bottom, width: view.width, stageWidth: stage.width };
+});
+
+test('the picture is centred and stays where it is as the status line changes, held wide or upright', async () => {
+  // Upright (a phone; 450 wide since MiniBrowser's window is no narrower), the picture takes the
+  // whole width at the top, the keys in one row under it.
+  for (const [width, height, upright] of [[960, 800, false], [1400, 700, false], [450, 844, true]]) {
+    const what = `${width} x ${height}`;
+    const page = await lib.openPage(session.browser, session.server.origin + '/', { width, height });
+    const before = await pictureInStage(page);
+    assert.ok(Math.abs(before.left - before.right) <= 1, `${what}: ${before.left} px left, ${before.right} px right`);
+    if (upright) {
+      assert.equal(before.top, 0, `${what}: black above the picture`);
+      assert.equal(before.width, before.stageWidth, `${what}: the picture is narrower than the page`);
+    } else {
+      assert.ok(Math.abs(before.top - before.bottom) <= 1, `${what}: ${before.top} px above, ${before.bottom} px below`);
+    }
+    const rows = await page.evaluate(() => new Set([...document.querySelectorAll('#touch button')]
+      .map((button) => Math.round(button.getBoundingClientRect().top))).size);
+    assert.equal(rows, 1, `${what}: the key buttons take ${rows} rows`);
+    await page.key('Escape');
+    await page.key('Escape');
+    await page.waitFor(() => window.vornlens.probe.ended);
+    assert.deepEqual(await pictureInStage(page), before, `${what}: the picture moved after Esc`);
+    await page.close();
+  }
+});
+
+test('on a high-density screen the picture lies on whole device pixels', async () => {
+  // WebKit's driver sets no pixel ratio; its pages have 1 and take the size from the CSS size.
+  const ratios = session.browser.engine === 'webkit' ? [1] : [1.5, 2.25, 2.625];
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  for (const ratio of ratios) {
+    await page.setViewport({ width: 1001, height: 777, deviceScaleFactor: ratio });
+    await page.waitFor((r) => window.devicePixelRatio === r, {}, ratio);
+    // Layout keeps CSS pixels in 60ths or 64ths: within that of a device pixel is on it.
+    const onDevicePixels = (r) => {
+      const box = document.getElementById('view').getBoundingClientRect();
+      return [box.x, box.y, box.width, box.height].every((v) => Math.abs(v * r - Math.round(v * r)) < 0.05);
+    };
+    await page.waitFor(onDevicePixels, { timeout: 3000 }, ratio).catch(() => {});
+    const shown = await page.evaluate(() => {
+      const view = document.getElementById('view');
+      const r = view.getBoundingClientRect();
+      const screen = document.getElementById('screen');
+      return { x: r.x, y: r.y, width: r.width, height: r.height, pixels: [view.width, view.height],
+               screen: [screen.width, screen.height] };
+    });
+    for (const side of ['x', 'y', 'width', 'height']) {
+      const device = shown[side] * ratio;
+      assert.ok(Math.abs(device - Math.round(device)) < 0.05, `at ${ratio}: the picture's ${side} is ${device} device pixels`);
+    }
+    // The canvas is the picture enlarged by whole factors, for the engine to filter; or, where the
+    // page filters, one pixel per device pixel.
+    const [w, h] = shown.pixels;
+    const [sw, sh] = shown.screen;
+    const filtered = w === Math.round(shown.width * ratio) && h === Math.round(shown.height * ratio);
+    const whole = w === sw * Math.floor(Math.round(shown.width * ratio) / sw) &&
+                  h === sh * Math.floor(Math.round(shown.height * ratio) / sh);
+    assert.ok(filtered || whole,
+              `at ${ratio}: a canvas of ${w} x ${h} for ${shown.width * ratio} x ${shown.height * ratio} device pixels`);
+  }
+  await page.close();
+});
+
 test('the full screen button fills the screen and gives it back', async () => {
   const page = await lib.openPage(session.browser, session.server.origin + '/');
   await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement !== null);
-  await page.click('#fullscreen').catch(() => page.keyboard.press('Escape'));
+  await page.waitFor(() => document.fullscreenElement !== null);
+  await page.click('#fullscreen').catch(() => page.key('Escape'));
   await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
-  await page.waitForFunction(() => document.fullscreenElement === null);
+  await page.waitFor(() => document.fullscreenElement === null);
   await page.close();
 });
 
 test('the page opened straight from disk runs the demo', async () => {
   const page = await lib.openPage(session.browser, pathToFileURL(path.join(lib.SITE, 'index.html')).href);
   await lib.expectScreen(page, ['', 'wait:0.21', 'wait:0.42'], 'title from disk');
-  await page.keyboard.press('a');
-  await page.keyboard.press('2');
-  await page.keyboard.press('ArrowDown');
+  await page.key('a');
+  await page.key('2');
+  await page.key('ArrowDown');
   await lib.expectScreen(page, ['a,2,down'], 'room 2 from disk');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });

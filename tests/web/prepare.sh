@@ -6,7 +6,7 @@ set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 source "$here/lib.bash"
-web_needs emcmake node npm chromium convert
+web_needs emcmake node npm convert
 JOBS=${JOBS:-4} "$here/../../scripts/build-web.sh" "$build" "$build/web"
 mkdir -p "$build/web-node"
 cp "$here/package.json" "$here/package-lock.json" "$build/web-node/"

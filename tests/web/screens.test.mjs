@@ -15,7 +15,7 @@ const TITLE = ['', 'wait:0.21', 'wait:0.42'];
 const MODE_CHOICE = ['a', 'a,wait:0.07', 'a,wait:0.14'];
 
 async function press(page, keys) {
-  for (const key of keys) await page.keyboard.press(key);
+  for (const key of keys) await page.key(key);
 }
 
 test('title, mode choice and the rooms of both modes with both switches', async () => {
@@ -34,7 +34,7 @@ test('title, mode choice and the rooms of both modes with both switches', async 
       keys.push(name);
       await lib.expectScreen(page, [keys.join(',')], `${keys.join(',')} in ${mode}`);
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await page.errors(), []);
     await page.close();
   }
 });
@@ -77,12 +77,13 @@ test('the keypad arrows step the rooms as the arrows do', async () => {
 
 test('arrows, space and the other keys the viewer takes do not reach the browser', async () => {
   const page = await lib.openPage(session.browser, session.server.origin + '/');
-  const prevented = await page.evaluate(() => ['ArrowDown', 'ArrowUp', ' ', 'PageDown', 'Tab', 'Backspace', '/'].map((key) => {
+  const prevented = await page.evaluate(() => ['ArrowDown', 'ArrowUp', ' ', 'PageDown', 'Backspace', '/', 'Tab'].map((key) => {
     const event = new KeyboardEvent('keydown', { key, cancelable: true });
     document.dispatchEvent(event);
     return event.defaultPrevented;
   }));
-  assert.deepEqual(prevented, [true, true, true, true, true, true, true]);
+  // Tab stays the browser's: it moves to the page's buttons.
+  assert.deepEqual(prevented, [true, true, true, true, true, true, false]);
   // Shortcuts with Ctrl stay the browser's.
   const shortcut = await page.evaluate(() => {
     const event = new KeyboardEvent('keydown', { key: 'r', ctrlKey: true, cancelable: true });
@@ -97,11 +98,11 @@ test('Esc on the mode choice and in a room ends on the exit screen', async () =>
   for (const keys of [['a', 'Escape'], ['a', '2', 'ArrowRight', 'Escape']]) {
     const page = await lib.openPage(session.browser, session.server.origin + '/');
     await press(page, keys);
-    await page.waitForFunction(() => window.vornlens.probe.ended, { timeout: 10000 });
+    await page.waitFor(() => window.vornlens.probe.ended, { timeout: 10000 });
     assert.equal(await page.evaluate(() => window.vornlens.probe.ended.status), 0);
     await lib.expectScreen(page, [keys.map((k) => ({ Escape: 'esc', ArrowRight: 'right' }[k] || k)).join(',')], 'exit screen');
-    assert.match(await page.$eval('#status', (e) => e.textContent), /ended/);
-    assert.equal(await page.$eval('#restart', (e) => e.hidden), false, 'the page offers to start again');
+    assert.match(await page.text('#status'), /ended/);
+    assert.equal(await page.evaluate(() => document.getElementById('restart').hidden), false, 'the page offers to start again');
     await page.click('#restart');
     await lib.expectScreen(page, TITLE, 'title after starting again');
     await page.close();
@@ -122,14 +123,75 @@ test('idle, the room view does no work; the title wakes for its clock', async ()
   await page.close();
 });
 
-test('Space and Enter go to the viewer even when a button of the page has the focus', async () => {
+test('every button gives the focus back to the screen, so Space and Enter go to the viewer', async () => {
   const page = await lib.openPage(session.browser, session.server.origin + '/');
-  await page.focus('#demo');
+  const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+  assert.equal(await focused(), 'stage', 'the screen has the focus on load');
+  await page.click('#demo');
+  assert.equal(await focused(), 'stage', 'after the demo button');
   await press(page, [' ']);  // ends the title; the button must not start the demo again
   await lib.expectScreen(page, ['space', 'space,wait:0.07', 'space,wait:0.14'], 'mode choice');
-  await page.focus('#fullscreen');
+  await page.click('#touch button[data-key="ArrowLeft"]');
+  assert.equal(await focused(), 'stage', 'after a key button');
   await press(page, ['Enter', '2']);
-  await lib.expectScreen(page, ['space,enter,2'], 'room 1 in 4 colours');
+  await lib.expectScreen(page, ['space,left,enter,2'], 'room 1 in 4 colours');
   assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+  await page.close();
+});
+
+test('Tab reaches the buttons, which then take the keys themselves', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await press(page, ['a', '1']);
+  await lib.expectScreen(page, ['a,1'], 'room 1');
+  // From the screen, forwards through the key buttons to the bar's buttons.
+  const reached = [];
+  for (let k = 0; k < 14; k++) {
+    await press(page, ['Tab']);
+    reached.push(await page.evaluate(() => {
+      const e = document.activeElement;
+      return e.id || e.dataset.key || e.tagName.toLowerCase();
+    }));
+  }
+  for (const wanted of ['ArrowRight', 'demo', 'folder', 'fullscreen', 'summary']) {
+    assert.ok(reached.includes(wanted), `Tab never reached ${wanted}: ${reached.join(' ')}`);
+  }
+  // Enter on the focused right-arrow button is that key, once, and the focus is the screen's again.
+  await page.focus('#touch button[data-key="ArrowRight"]');
+  await press(page, ['Enter']);
+  await lib.expectScreen(page, ['a,1,right'], 'room 2 after Enter on the right-arrow button');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'stage');
+  // Enter on the help's summary opens the help, and the viewer gets nothing.
+  await page.focus('#help summary');
+  await press(page, ['Enter']);
+  assert.equal(await page.evaluate(() => document.getElementById('help').open), true, 'the help opens');
+  await lib.expectScreen(page, ['a,1,right'], 'still room 2');
+  await page.close();
+});
+
+test('every button has a name, the status line is a live region, the help names the folder to pick', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  const unnamed = await page.evaluate(() => [...document.querySelectorAll('button, summary, input')]
+    .filter((e) => !(e.getAttribute('aria-label') || (e.labels && e.labels[0] ? e.labels[0].textContent : e.textContent)).trim())
+    .map((e) => e.outerHTML));
+  assert.deepEqual(unnamed, []);
+  assert.match(await page.text('#touch button[data-key=" "]'), /any key/i);
+  assert.equal(await page.evaluate(() => document.getElementById('status').getAttribute('aria-live')), 'polite');
+  assert.match(await page.text('#help'), /VORN\.ROO/);
+  assert.match(await page.text('#help'), /Esc/);
+  await page.close();
+});
+
+test('the tab title and the screen\'s name follow the screen, as the window title does', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  const steps = [[[], 'Vornlens \u2014 title'], [['a'], 'Vornlens \u2014 choose colours'],
+                 [['1'], 'Vornlens \u2014 room 1 \u2014 16 colours \u2014 hidden walls hidden, walk-through walls shown'],
+                 [['ArrowRight', '1'], 'Vornlens \u2014 room 2 \u2014 16 colours \u2014 hidden walls shown, walk-through walls shown'],
+                 [['Escape'], 'Vornlens \u2014 exit']];
+  for (const [keys, title] of steps) {
+    await press(page, keys);
+    await page.waitFor((t) => document.title === t, { timeout: 5000 }, title)
+      .catch(async () => assert.fail(`after ${keys.join(',')}: the title is ${await page.evaluate(() => document.title)}`));
+    assert.equal(await page.evaluate(() => document.getElementById('view').getAttribute('aria-label')), title);
+  }
   await page.close();
 });

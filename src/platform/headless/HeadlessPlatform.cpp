@@ -59,8 +59,7 @@ std::string ParseEntry(std::string_view entry, ScriptStep& step) {
   }
   const std::string_view text = ScriptKeyText(key);
   if (text.empty()) {
-    return "is not a key (a printable character, or esc, enter, space, tab, backspace, up, down, left, right, "
-           "home, end, pgup, pgdn, ins, del, f1 ... f10, f12)";
+    return "is not a key (a printable character, or " + KeyNameList() + ")";
   }
   step.keys.assign(static_cast<std::size_t>(count), std::string(text));
   return {};

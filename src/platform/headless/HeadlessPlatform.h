@@ -20,8 +20,7 @@ struct ScriptStep {
 };
 
 // Parses a comma-separated key list such as "space,1,right*3,wait:0.5". An entry is one printable
-// character ("1", "a", "*"), or a key name in any case of letters: esc, enter, space, tab,
-// backspace, up, down, left, right, home, end, pgup, pgdn, ins, del, f1 ... f10, f12. `KEY*N`
+// character ("1", "a", "*"), or a key name of KeyTable in any case of letters. `KEY*N`
 // (N of 1 ... kMaxKeyRepeat) types N keystrokes of KEY at once, as a held key repeating. `wait:S`
 // (0 <= S <= kMaxWaitSeconds) types nothing for S seconds of virtual time. Blanks around an entry
 // are ignored; a comma cannot be typed. An empty list is an empty script. A whole script types at

@@ -1,8 +1,10 @@
-// vornlens: the viewer in a window, started from the game's directory with no arguments.
+// vornlens: the viewer in a window, started from the game's directory with no arguments. A folder
+// (or a file of it) dropped onto the window starts it again in that folder.
 #include <SDL.h>
 
 #include "platform/headless/Terminal.h"
 #include "platform/sdl/Arguments.h"
+#include "platform/sdl/Restart.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "viewer/Flow.h"
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
   vorn::Terminal terminal;
   vorn::AttachTerminal(surface, terminal);
   vorn::SdlPlatform platform(surface, sdl.ok(), programStart);
+  platform.onDrop = [program = argv[0]](const std::string& path) {
+    vorn::RestartIn(vorn::DroppedFolder(path), program);
+  };
   const int status = vorn::RunViewer(surface, platform, platform, ".", platform.TitleHooks());
   // The exit screen goes after five seconds by itself; the failure screen waits to be read.
   platform.HoldTextScreen(status == 0, status);

@@ -55,13 +55,14 @@ class SdlSession {
   bool ok_;
 };
 
-// Ends a window front end's process with `status`, its output flushed and its window still up:
+// Ends a window front end's process with `status` (or a stop signal's, Signals.h), its output
+// flushed and its window still up:
 // taking the window down first races with SDL's own wake-up messages to it (SDL 2.26 on X11), a
 // failed request that Xlib answers by ending the process with status 1. The X server takes the
 // window with the connection.
 [[noreturn]] inline void EndProcess(int status) {
   std::fflush(nullptr);
-  std::_Exit(status);
+  std::_Exit(StatusAfterStop(status));
 }
 
 }  // namespace vorn

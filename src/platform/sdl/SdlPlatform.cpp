@@ -118,6 +118,7 @@ FlowHooks SdlPlatform::TitleHooks() {
   hooks.failed = [this](const Failure& failure) {
     std::fprintf(stderr, "failure %d: %s\n", failure.code(), failure.what());
     SetTitle(FailureTitle(failure.code(), failure.what()));
+    SetNotice(FailureNotice(failure.code(), failure.what()));
   };
   return hooks;
 }
@@ -135,6 +136,7 @@ void SdlPlatform::OpenWindow() {
     Fail(kBadRequest, message);
   }
   window_ = std::make_unique<Window>(title_);
+  window_->SetNotice(notice_);
   if (startFullscreen_) window_->ToggleFullscreen();
   presentedPage_ = -1;
 }
@@ -142,6 +144,11 @@ void SdlPlatform::OpenWindow() {
 void SdlPlatform::SetTitle(std::string title) {
   title_ = std::move(title);
   if (window_) window_->SetTitle(title_);
+}
+
+void SdlPlatform::SetNotice(std::string text) {
+  notice_ = std::move(text);
+  if (window_) window_->SetNotice(notice_);
 }
 
 bool SdlPlatform::Closing() const { return closeRequested_ || StopSignalled(); }
@@ -174,7 +181,7 @@ void SdlPlatform::EndNow() {
   if (!runEnded_ && exitScreenLines_) PrintLines(surface_, ExitScreenLines());
   probe_.Report();
   std::fflush(nullptr);
-  std::_Exit(runEnded_ ? runStatus_ : 0);
+  std::_Exit(StatusAfterStop(runEnded_ ? runStatus_ : 0));
 }
 
 void SdlPlatform::EndOnDisplayLoss() {
@@ -225,6 +232,9 @@ void SdlPlatform::HoldTextScreen(bool timed, int status) {
           if (event.window.windowID != window_->id()) break;
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) return;
           if (window_->NoteWindowEvent(event.window)) redrawWanted_ = true;
+          break;
+        case SDL_DROPFILE:
+          TakeDrop(event);
           break;
         case SDL_KEYDOWN:
           if (IsFullscreenKey(event.key.keysym)) {
@@ -326,9 +336,19 @@ void SdlPlatform::TakeEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       QueueKeysOf(event, nullptr, arrival);
       break;
+    case SDL_DROPFILE:
+      TakeDrop(event);
+      break;
     default:
       break;
   }
+}
+
+void SdlPlatform::TakeDrop(const SDL_Event& event) {
+  if (event.drop.file == nullptr) return;
+  const std::string path = event.drop.file;
+  SDL_free(event.drop.file);
+  if (onDrop) onDrop(path);
 }
 
 bool SdlPlatform::ShownPageChanged() const {
@@ -364,7 +384,7 @@ bool SdlPlatform::PresentIfDue() {
   if (changed) {
     ShownPageColours(surface_, colours_);
     KeepShownPage();
-    window_->ShowPicture(colours_, ArgbOf(ModePalette(surface_.mode)), redrawWanted_);
+    window_->ShowPicture(colours_, ArgbOf(ShownPalette(surface_)), redrawWanted_);
     probe_.Presented();
   } else {
     window_->Redraw();

@@ -14,12 +14,15 @@
 //   work (a stroke string or a file of any length) CheckInterrupt ends the program at once instead.
 // - When the display goes away under the program, it ends at once with the failure screen's lines
 //   for code 68 on the terminal, the cause on standard error, and status 68.
+// - A file or folder dropped onto the window is handed to `onDrop` (when set) at once, on every
+//   screen, the held text screens too; without it a drop is ignored.
 // - FlushKeyboard drops the queued keystrokes and the key events SDL has not yet handed out, so a
 //   held key's backlog is gone and each redraw is followed by at most one step.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +53,10 @@ class SdlPlatform : public Keyboard, public Clock {
   FlowHooks TitleHooks();
   // The window's title (kept for a window opened later).
   void SetTitle(std::string title);
+  // The notice under the picture (NoticeStrip.h), kept for a window opened later; empty for none.
+  void SetNotice(std::string text);
+  // Opens the window now, on whatever the surface shows; fails with code 5 without a display.
+  void OpenWindowNow() { OpenWindow(); }
   // The window opens in full screen (Alt+Enter or F11 still toggle it).
   void StartFullscreen() { startFullscreen_ = true; }
   // A program without the viewer's exit screen: a close or a stop in the middle of long work ends it
@@ -60,6 +67,9 @@ class SdlPlatform : public Keyboard, public Clock {
   // seconds pass. Opens the window first if the run never did (a failure at start-up). Returns at
   // once when the window was closed or a stop signal came during the run, or without a display.
   void HoldTextScreen(bool timed, int status);
+  // Called with the path of a file or folder dropped onto the window (the first of a drop of
+  // several).
+  std::function<void(const std::string& path)> onDrop;
   // The latency probe's lines (nothing in a build without it); the program's last step.
   void ReportLatencyProbe() const { probe_.Report(); }
   // The surface's interruptCheck: when the window was closed or a stop signal came, prints the exit
@@ -82,6 +92,7 @@ class SdlPlatform : public Keyboard, public Clock {
   [[noreturn]] void EndNow();
   void TakePendingEvents();
   void TakeEvent(const SDL_Event& event);
+  void TakeDrop(const SDL_Event& event);
   void QueueKeysOf(const SDL_Event& event, const SDL_Event* next, std::uint64_t arrival);
   // Presents the shown page if it changed and the last present is a refresh ago; false when a
   // change waits for the refresh.
@@ -106,6 +117,7 @@ class SdlPlatform : public Keyboard, public Clock {
   PageColours colours_{};  // scratch: the colour numbers of the picture to present
 
   std::string title_ = "Vornlens";
+  std::string notice_;
   bool startFullscreen_ = false;
   bool exitScreenLines_ = true;
   bool runEnded_ = false;  // the run's exit or failure screen has printed its lines

@@ -5,9 +5,9 @@
 namespace vorn {
 namespace {
 
-volatile std::sig_atomic_t stopSignalled = 0;
+volatile std::sig_atomic_t stopSignal = 0;
 
-extern "C" void NoteStopSignal(int) { stopSignalled = 1; }
+extern "C" void NoteStopSignal(int signal) { stopSignal = signal; }
 
 }  // namespace
 
@@ -21,6 +21,8 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-bool StopSignalled() { return stopSignalled != 0; }
+bool StopSignalled() { return stopSignal != 0; }
+
+int StatusAfterStop(int status) { return stopSignal != 0 ? 128 + stopSignal : status; }
 
 }  // namespace vorn

@@ -1,9 +1,11 @@
 #include "platform/sdl/Window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "display/Failure.h"
+#include "platform/sdl/NoticeStrip.h"
 
 namespace vorn {
 namespace {
@@ -65,7 +67,10 @@ SDL_Surface* Window::FrameBuffer(bool& refitted) {
   if (refitted) {
     fittedWidth_ = buffer->w;
     fittedHeight_ = buffer->h;
-    scaler_.Fit(buffer->w, buffer->h);
+    // A window too low for the strip and a row of picture shows the picture alone.
+    const int strip = notice_.empty() ? 0 : NoticeStripHeight(buffer->w, buffer->h);
+    pictureHeight_ = strip < buffer->h ? buffer->h - strip : buffer->h;
+    scaler_.Fit(buffer->w, pictureHeight_);
     canvas_.reset();
     if (!IsArgbLayout(*buffer)) {
       canvas_.reset(SDL_CreateRGBSurfaceWithFormat(0, buffer->w, buffer->h, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -92,6 +97,13 @@ void Window::ShowTextPicture(const TextPicture& picture, const ArgbPalette& pale
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_.get(), title.c_str()); }
 
+void Window::SetNotice(const std::string& text) {
+  if (text == notice_) return;
+  notice_ = text;
+  fittedWidth_ = -1;  // the picture's place changes with the strip
+  if (everDrawn_) Redraw();
+}
+
 void Window::Redraw() { Draw({}, true); }
 
 void Window::Draw(const std::vector<PixelRect>& parts, bool whole) {
@@ -107,7 +119,7 @@ void Window::Draw(const std::vector<PixelRect>& parts, bool whole) {
   const int pitch = target->pitch / static_cast<int>(sizeof(std::uint32_t));
   drawn_.clear();
   if (text_) {
-    DrawWholePicture(*text_, kTextPictureWidth, kTextPictureHeight, palette_, buffer->w, buffer->h, pixels, pitch);
+    DrawWholePicture(*text_, kTextPictureWidth, kTextPictureHeight, palette_, buffer->w, pictureHeight_, pixels, pitch);
     drawn_.push_back({0, 0, buffer->w, buffer->h});
   } else if (whole) {
     scaler_.DrawWhole(colours_, palette_, pixels, pitch);
@@ -118,6 +130,8 @@ void Window::Draw(const std::vector<PixelRect>& parts, bool whole) {
       if (out.width > 0 && out.height > 0) drawn_.push_back({out.x, out.y, out.width, out.height});
     }
   }
+  if ((whole || text_) && pictureHeight_ < buffer->h)
+    DrawNoticeStrip(notice_, buffer->w, buffer->h, pictureHeight_, pixels, pitch);
   SDL_UnlockSurface(target);
   everDrawn_ = true;
   if (drawn_.empty()) return;

@@ -30,6 +30,9 @@ class Window {
   // Shows the text screen's picture, drawn whole; it stays until the next ShowPicture.
   void ShowTextPicture(const TextPicture& picture, const ArgbPalette& palette);
   void SetTitle(const std::string& title);
+  // The front end's notice under the picture (NoticeStrip.h); empty for none. The picture is
+  // fitted to the space above the strip while there is one.
+  void SetNotice(const std::string& text);
   // Draws the whole window again from the picture last shown: after a resize, damage, a mode change.
   void Redraw();
   void ToggleFullscreen();
@@ -55,6 +58,8 @@ class Window {
   SharpScaler scaler_;
   int fittedWidth_ = -1;
   int fittedHeight_ = -1;
+  int pictureHeight_ = 0;  // the rows above the notice strip (all of them without a notice)
+  std::string notice_;
   PageColours colours_{};
   ArgbPalette palette_{};
   std::unique_ptr<TextPicture> text_;  // the text screen shown, or null when colours_ is

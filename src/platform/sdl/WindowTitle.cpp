@@ -54,7 +54,14 @@ std::string RoomTitle(const ViewerState& state, DisplayMode mode) {
 std::string FailureTitle(int code, std::string_view cause) { return Titled(FailureText(code, cause)); }
 
 std::string TitleWithFailure(const std::string& title, int code, std::string_view cause) {
-  return title + std::string(kDash) + FailureText(code, cause);
+  const std::string lead = std::string(kProgram) + std::string(kDash);
+  const std::string_view where =
+      title.starts_with(lead) ? std::string_view(title).substr(lead.size()) : std::string_view(title);
+  return Titled(FailureText(code, cause)) + std::string(kDash) + "last good picture: " + std::string(where);
+}
+
+std::string FailureNotice(int code, std::string_view cause) {
+  return "failure " + std::to_string(code) + (cause.empty() ? "" : ": " + std::string(cause));
 }
 
 }  // namespace vorn

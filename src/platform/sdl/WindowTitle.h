@@ -17,9 +17,12 @@ std::string RoomTitle(const ViewerState& state, DisplayMode mode);
 // The cause is kept to one line of at most kLongestTitleCause bytes (control characters become
 // blanks, a longer cause ends in "…").
 std::string FailureTitle(int code, std::string_view cause);
-// `title` with a failure after it ("… — failure 5: rooms/room-03.txt:4:7: …"): a picture that
-// stays while what it came from is broken.
+// A room title with a failure first, where a window list cannot cut it off ("Vornlens — failure 5:
+// rooms/room-03.txt:4:7: … — last good picture: room 3 — …"): a picture that stays while what it
+// came from is broken.
 std::string TitleWithFailure(const std::string& title, int code, std::string_view cause);
+// "failure N: cause" in full, for the notice under the picture.
+std::string FailureNotice(int code, std::string_view cause);
 inline constexpr std::size_t kLongestTitleCause = 200;
 
 }  // namespace vorn

@@ -6,11 +6,14 @@
 #include <string>
 
 #include "display/Failure.h"
+#include "platform/sdl/WindowTitle.h"
 #include "platform/web/WebPlatform.h"
 #include "viewer/Flow.h"
 
 // clang-format off
 EM_JS(void, vorn_page_ended, (int status, const char* cause), { Module.vornPage.ended(status, UTF8ToString(cause)); });
+// The tab's title, as the desktop's window title says where the user is.
+EM_JS(void, vorn_page_title, (const char* title), { Module.vornPage.title(UTF8ToString(title)); });
 // clang-format on
 
 int main(int argc, char** argv) {
@@ -18,8 +21,20 @@ int main(int argc, char** argv) {
   vorn::Surface surface;
   vorn::WebPlatform platform(surface);
   std::string cause;
-  const int status = vorn::RunViewer(surface, platform, platform, gameDirectory, {},
-                                     [&cause](const vorn::Failure& failure) { cause = failure.what(); });
+  vorn::FlowHooks hooks;
+  hooks.screenEntered = [](vorn::FlowScreen screen) {
+    if (screen != vorn::FlowScreen::Room && screen != vorn::FlowScreen::Failure) {
+      vorn_page_title(vorn::ScreenTitle(screen).c_str());
+    }
+  };
+  hooks.roomShown = [](const vorn::Viewer& viewer) {
+    vorn_page_title(vorn::RoomTitle(viewer.state, viewer.surface.mode).c_str());
+  };
+  hooks.failed = [&cause](const vorn::Failure& failure) {
+    cause = failure.what();
+    vorn_page_title(vorn::FailureTitle(failure.code(), failure.what()).c_str());
+  };
+  const int status = vorn::RunViewer(surface, platform, platform, gameDirectory, hooks);
   platform.Present();
   vorn_page_ended(status, cause.c_str());
   return status;

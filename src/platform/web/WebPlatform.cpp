@@ -93,18 +93,8 @@ void WebPlatform::TakePagePresses() {
 void WebPlatform::Present() {
   if (presentedAny_ && surface_.version == presentedVersion_ && surface_.mode == presentedMode_) return;
   presentedVersion_ = surface_.version;
-  std::span<const std::uint8_t> colours;
-  int width = kScreenWidth;
-  int height = kScreenHeight;
-  if (IsGraphicsMode(surface_.mode)) {
-    ShownPageColours(surface_, page_);
-    colours = page_;
-  } else {
-    DrawTextPicture(surface_, text_);
-    colours = text_;
-    width = kTextPictureWidth;
-    height = kTextPictureHeight;
-  }
+  TakeShownPicture(surface_, *shown_);
+  const std::span<const std::uint8_t> colours = shown_->colours;
   // Many writes leave the picture as it was (the title prompt is drawn again in its colours on
   // every pass): only a picture that differs goes to the page.
   if (presentedAny_ && surface_.mode == presentedMode_ &&
@@ -114,14 +104,12 @@ void WebPlatform::Present() {
   presentedAny_ = true;
   presentedMode_ = surface_.mode;
   presented_.assign(colours.begin(), colours.end());
-  // The text picture's colour numbers are those of the 16-colour set.
-  const std::span<const Rgb, 16> palette =
-      ModePalette(IsGraphicsMode(surface_.mode) ? surface_.mode : DisplayMode::Ega16);
+  const std::span<const Rgb, 16> palette = shown_->palette;
   std::array<std::uint32_t, 16> canvasColours{};
   for (std::size_t k = 0; k < canvasColours.size(); ++k) canvasColours[k] = CanvasColour(palette[k]);
   rgba_.resize(colours.size());
   std::transform(colours.begin(), colours.end(), rgba_.begin(), [&](std::uint8_t c) { return canvasColours[c & 15]; });
-  vorn_page_present(rgba_.data(), width, height, answeredArrival_);
+  vorn_page_present(rgba_.data(), shown_->width, shown_->height, answeredArrival_);
   answeredArrival_ = -1;
 }
 

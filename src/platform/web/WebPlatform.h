@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,7 @@ class WebPlatform : public Keyboard, public Clock {
   bool presentedAny_ = false;
   std::vector<std::uint8_t> presented_;
   // Scratch: the picture to present, as colour numbers and as the canvas's RGBA bytes.
-  PageColours page_{};
-  TextPicture text_{};
+  std::unique_ptr<ShownPicture> shown_ = std::make_unique<ShownPicture>();
   std::vector<std::uint32_t> rgba_;
 };
 

@@ -4,16 +4,18 @@
 'use strict';
 
 (function () {
-  // The five data files; a folder's other files are never read. Every file whose name is one of
-  // these in any case is handed over, and the program picks among them by the desktop's rule.
-  const DATA_FILES = ['VORN.ROO', 'vorn.dat', 'VORN.TIT', 'VORN.EGA', 'VORN.CGA'];
+  // The five data files, filled in by the build from the program's table; a folder's other files
+  // are never read. Every file whose name is one of these in any case is handed over, and the
+  // program picks among them by the desktop's rule.
+  const DATA_FILES = [@VORN_GAME_FILES_JS@];
   const GAME_DIR = '/game';
   const DEMO_DIR = '/demo';  // where the program's build embeds the demo game
   // The picture is shown at the 4:3 aspect of the monitors the game was made for.
   const ASPECT_WIDTH = 4;
   const ASPECT_HEIGHT = 3;
-  // Keys the page keeps from the browser (no scrolling, no button presses, no quick find).
-  const NAMED_KEYS = new Set(['Escape', 'Enter', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
+  // Keys the page keeps from the browser (no scrolling, no quick find). Tab stays the browser's, to
+  // move between the screen and the page's buttons.
+  const NAMED_KEYS = new Set(['Escape', 'Enter', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
                               'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete']);
 
   const $ = (id) => document.getElementById(id);
@@ -40,6 +42,8 @@
   let currentGame = null;
 
   function setStatus(text) { statusLine.textContent = text; }
+  // The keys go to the screen; every button gives the focus back to it.
+  function focusScreen() { stage.focus({ preventScroll: true }); }
 
   // The part of the stage the picture takes, in device pixels: 4:3, as large as fits, centred.
   function fitPicture(width, height) {
@@ -52,15 +56,29 @@
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: Math.max(w, 1), height: Math.max(h, 1) };
   }
 
-  // Sharp enlargement: whole factors with nearest sampling first, on the canvas (every row and
-  // column equally thick), then linear filtering to the final size, which the browser does as it
-  // shows the canvas at its CSS size, off the page's own work. Only the seams between rows and
-  // columns are blended. The CSS size is a whole number of device pixels.
+  // Sharp enlargement: whole factors with nearest sampling first (every row and column equally
+  // thick), then linear filtering to the final size. Only the seams between rows and columns are
+  // blended. The CSS size is a whole number of device pixels. Engines that tell the device-pixel
+  // size (Chromium, Firefox) show a canvas at its CSS size with linear filtering, which is then the
+  // last step, off the page's own work; WebKitGTK shows it with nearest sampling, so where the size
+  // is not told the page does the filtering itself, into a canvas of one pixel per device pixel.
+  const ENGINE_FILTERS = window.ResizeObserverEntry && 'devicePixelContentBoxSize' in ResizeObserverEntry.prototype;
+  // The stage's size in device pixels as the engine lays it out, where it tells it
+  // (devicePixelContentBoxSize); elsewhere the CSS size times the ratio, rounded. As the ratio
+  // changes, engines may report the size of before for the new ratio: a size more than a pixel from
+  // the CSS size times the ratio is not taken.
+  let stageDevicePixels = null;
+  const whole = document.createElement('canvas');  // the picture enlarged by whole factors
+  const wholeContext = whole.getContext('2d', { alpha: false });
   let lastLayout = '';
   function enlarge() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(stage.clientWidth * ratio));
-    const height = Math.max(1, Math.round(stage.clientHeight * ratio));
+    const box = stage.getBoundingClientRect();
+    const measured = stageDevicePixels && stageDevicePixels.ratio === ratio &&
+                     Math.abs(stageDevicePixels.width - box.width * ratio) < 1 &&
+                     Math.abs(stageDevicePixels.height - box.height * ratio) < 1 ? stageDevicePixels : null;
+    const width = Math.max(1, measured ? measured.width : Math.round(box.width * ratio));
+    const height = Math.max(1, measured ? measured.height : Math.round(box.height * ratio));
     const fit = fitPicture(width, height);
     const scaleX = Math.max(1, Math.floor(fit.width / screen.width));
     const scaleY = Math.max(1, Math.floor(fit.height / screen.height));
@@ -72,12 +90,27 @@
       view.style.width = fit.width / ratio + 'px';
       view.style.height = fit.height / ratio + 'px';
     }
-    if (view.width !== screen.width * scaleX || view.height !== screen.height * scaleY) {
-      view.width = screen.width * scaleX;  // also clears the canvas and resets its context
-      view.height = screen.height * scaleY;
+    const exact = fit.width === screen.width * scaleX && fit.height === screen.height * scaleY;
+    const [viewWidth, viewHeight] = ENGINE_FILTERS || exact ? [screen.width * scaleX, screen.height * scaleY]
+                                                            : [fit.width, fit.height];
+    if (view.width !== viewWidth || view.height !== viewHeight) {
+      view.width = viewWidth;  // also clears the canvas and resets its context
+      view.height = viewHeight;
     }
-    viewContext.imageSmoothingEnabled = false;
-    viewContext.drawImage(screen, 0, 0, view.width, view.height);
+    if (ENGINE_FILTERS || exact) {
+      viewContext.imageSmoothingEnabled = false;
+      viewContext.drawImage(screen, 0, 0, viewWidth, viewHeight);
+      return;
+    }
+    if (whole.width !== screen.width * scaleX || whole.height !== screen.height * scaleY) {
+      whole.width = screen.width * scaleX;
+      whole.height = screen.height * scaleY;
+    }
+    wholeContext.imageSmoothingEnabled = false;
+    wholeContext.drawImage(screen, 0, 0, whole.width, whole.height);
+    viewContext.imageSmoothingEnabled = true;
+    viewContext.imageSmoothingQuality = 'low';  // bilinear
+    viewContext.drawImage(whole, 0, 0, fit.width, fit.height);
   }
 
   // Puts a picture (RGBA bytes) on the screen canvas and shows it.
@@ -128,6 +161,12 @@
       if (keyArrival >= 0) probe.keyLatenciesMs.push(performance.now() - keyArrival);
     }
     toggleFullscreen() { toggleFullscreen(); }
+    title(text) {
+      if (this.stopped) return;
+      const shown = text.split(GAME_DIR + '/').join('').split(DEMO_DIR + '/').join('');
+      document.title = shown;
+      view.setAttribute('aria-label', shown);
+    }
     ended(status, cause) {
       if (this.stopped) return;
       this.stopped = true;
@@ -163,12 +202,25 @@
     return game.files ? 'the game folder \u201c' + game.name + '\u201d' : 'the demo game';
   }
 
+  // The data files a folder lacks, by their names in the desktop's spelling.
+  function lacking(game) {
+    return DATA_FILES.filter((wanted) => !game.files.some((file) => file.name.toUpperCase() === wanted.toUpperCase()));
+  }
+
   function ended(run, status, cause) {
     current = null;
     if (status === 0) {
       setStatus('The viewer has ended on ' + describe(run.game) + '.');
     } else {
-      setStatus('Failure ' + status + ' on ' + describe(run.game) + (cause ? ': ' + cause : '') + '.');
+      let text = 'Failure ' + status + ' on ' + describe(run.game) + (cause ? ': ' + cause : '') + '.';
+      const missing = run.game.files ? lacking(run.game) : [];
+      if (missing.length === DATA_FILES.length) {
+        text += ' The folder holds none of the game\u2019s five files (' + DATA_FILES.join(', ') +
+                '): pick the folder that holds them.';
+      } else if (missing.length) {
+        text += ' The folder lacks ' + missing.join(', ') + ': pick the folder that holds all five of the game\u2019s files.';
+      }
+      setStatus(text);
     }
     restartButton.hidden = false;
     restartButton.focus();
@@ -185,8 +237,8 @@
     currentGame = game;
     probe.ended = null;
     probe.game = game.files ? game.name : '';
-    setStatus('Running ' + describe(game) + '. Any key leaves the title; 1 or 2 picks the colours; ' +
-              'the arrows step through the rooms, 1 and 2 flip the switches; Esc leaves.');
+    setStatus('Running ' + describe(game) + '.');
+    document.title = 'Vornlens';
     const options = {
       vornPage: run,
       arguments: game.files ? [GAME_DIR] : [],
@@ -211,8 +263,11 @@
     if (event.ctrlKey || event.metaKey) return false;
     return event.key.length === 1 || NAMED_KEYS.has(event.key);
   }
+  // Where the keys stay the page's own: its buttons, the folder picker, the help.
+  const isControl = (element) => element instanceof Element && element.closest('button, input, label, summary, a, #help');
   document.addEventListener('keydown', (event) => {
     if (!current) return;  // the page's own buttons have the keys then
+    if (event.key === 'Tab' || isControl(event.target)) return;
     if (keepFromBrowser(event)) event.preventDefault();
     current.press(event.key, event.ctrlKey || event.metaKey, event.altKey, event.timeStamp);
   });
@@ -224,6 +279,7 @@
     button.addEventListener('click', (event) => {
       // A click without a pointer press (keyboard activation, assistive tools).
       if (event.detail === 0 && current) current.press(button.dataset.key, false, false, event.timeStamp);
+      focusScreen();
     });
   }
 
@@ -235,13 +291,26 @@
       document.documentElement.requestFullscreen().catch(() => {});
     }
   }
-  $('fullscreen').addEventListener('click', (event) => { toggleFullscreen(); event.currentTarget.blur(); });
-  new ResizeObserver(() => enlarge()).observe(stage);
+  $('fullscreen').addEventListener('click', () => { toggleFullscreen(); focusScreen(); });
+  if (ENGINE_FILTERS) {
+    new ResizeObserver((entries) => {
+      const size = entries[entries.length - 1].devicePixelContentBoxSize[0];
+      stageDevicePixels = { width: size.inlineSize, height: size.blockSize, ratio: window.devicePixelRatio || 1 };
+      enlarge();
+    }).observe(stage, { box: 'device-pixel-content-box' });
+  } else {
+    new ResizeObserver(() => enlarge()).observe(stage);
+  }
   window.addEventListener('resize', enlarge);
+  // A new pixel ratio (the window moved to another screen, a zoom) need not resize anything.
+  (function watchRatio() {
+    matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+      .addEventListener('change', () => { enlarge(); watchRatio(); }, { once: true });
+  })();
 
   // Games.
-  restartButton.addEventListener('click', () => start(currentGame));
-  $('demo').addEventListener('click', (event) => { event.currentTarget.blur(); start({ name: 'demo' }); });
+  restartButton.addEventListener('click', () => { start(currentGame); focusScreen(); });
+  $('demo').addEventListener('click', () => { start({ name: 'demo' }); focusScreen(); });
 
   function isDataFile(name) {
     const upper = name.toUpperCase();
@@ -261,14 +330,17 @@
   folderInput.addEventListener('change', () => {
     const picked = Array.from(folderInput.files);
     folderInput.value = '';
-    folderInput.blur();
+    focusScreen();
     if (!picked.length) return;
-    const top = picked[0].webkitRelativePath.split('/')[0] || 'folder';
-    // Only the folder's own files: "Folder/NAME", not "Folder/sub/NAME".
-    const entries = picked.filter((file) => file.webkitRelativePath.split('/').length === 2)
+    const top = picked[0].webkitRelativePath.split('/')[0] || 'picked files';
+    // Only the folder's own files: "Folder/NAME", not "Folder/sub/NAME". Where the browser picks
+    // files, not folders (no webkitdirectory), the files have no path and are taken as they are.
+    const entries = picked.filter((file) => file.webkitRelativePath.split('/').length <= 2)
                           .map((file) => ({ name: file.name, file }));
     startFolder(top, entries).catch((error) => setStatus('The folder could not be read: ' + error));
   });
+
+  folderInput.addEventListener('cancel', focusScreen);
 
   function readDirectory(directory) {
     return new Promise((resolve, reject) => {
@@ -322,7 +394,15 @@
     startDropped(items, files).catch((error) => setStatus('The dropped folder could not be read: ' + error));
   });
 
-  window.vornlens = { probe, show, start, game: () => currentGame };
+  // Ends the current run and leaves the keys to the page (the editor has them then).
+  function stop() {
+    if (current) current.stop();
+    current = null;
+    restartButton.hidden = true;
+  }
+
+  window.vornlens = { probe, show, start, stop, game: () => currentGame };
   // An address with a share link opens the link instead (vornlens-share.js).
   if (!(window.vornlensShare && window.vornlensShare.startFromAddress())) start({ name: 'demo' });
+  focusScreen();
 })();

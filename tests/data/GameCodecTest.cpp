@@ -1,15 +1,15 @@
-// The file layouts pack writes, checked byte by byte and against the viewer's own readers.
+// The game files' codecs: the bytes they write, checked field by field and against the viewer's
+// own readers, and the round trip of what they read.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "data/Files.h"
+#include "data/GameCodec.h"
 #include "display/Failure.h"
 #include "display/ImageBlock.h"
 #include "support/TestSupport.h"
-#include "tools/FileAccess.h"
-#include "tools/GameContents.h"
-#include "tools/SourceFormats.h"
+#include "text/Font.h"
 
 namespace vorn {
 namespace {
@@ -22,7 +22,7 @@ std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::siz
   return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
-TEST(GameContentsTest, RoomFileHeaderAndCodesLieWhereTheViewerReadsThem) {
+TEST(GameCodecTest, RoomFileHeaderAndCodesLieWhereTheViewerReadsThem) {
   GameContents contents;
   contents.rooms[0][0] = 0x0102;       // room 1, column 0, row 0
   contents.rooms[0][1 * 16 + 2] = -2;  // room 1, column 2, row 1
@@ -46,7 +46,7 @@ TEST(GameContentsTest, RoomFileHeaderAndCodesLieWhereTheViewerReadsThem) {
   EXPECT_FALSE(file.used[7]);  // block 0
 }
 
-TEST(GameContentsTest, CgaTileRecordIsAnImageBlockOfTwoBitPixels) {
+TEST(GameCodecTest, CgaTileRecordIsAnImageBlockOfTwoBitPixels) {
   GameContents contents;
   TileGrid tile{};
   tile[0] = 1;
@@ -75,7 +75,7 @@ TEST(GameContentsTest, CgaTileRecordIsAnImageBlockOfTwoBitPixels) {
   EXPECT_EQ(Slice(file.bytes, 7, 4), (std::vector<std::uint8_t>{0x20, 0x00, 0x10, 0x00}));
 }
 
-TEST(GameContentsTest, EgaTileRecordHoldsFourPlaneRowsARow) {
+TEST(GameCodecTest, EgaTileRecordHoldsFourPlaneRowsARow) {
   GameContents contents;
   TileGrid tile{};
   tile[0] = 5;        // planes 0 and 2
@@ -98,7 +98,7 @@ TEST(GameContentsTest, EgaTileRecordHoldsFourPlaneRowsARow) {
 }
 
 // The viewer's PutImage must see exactly the pixels of the tile grid, in both modes.
-TEST(GameContentsTest, TileRecordsPutByTheViewerShowTheirGrid) {
+TEST(GameCodecTest, TileRecordsPutByTheViewerShowTheirGrid) {
   std::mt19937 random(7);
   for (const GameFileKind kind : {GameFileKind::EgaTiles, GameFileKind::CgaTiles}) {
     const DisplayMode mode = TileSheetMode(kind);
@@ -118,7 +118,7 @@ TEST(GameContentsTest, TileRecordsPutByTheViewerShowTheirGrid) {
   }
 }
 
-TEST(GameContentsTest, TitleLoadedByTheViewerShowsThePicture) {
+TEST(GameCodecTest, TitleLoadedByTheViewerShowsThePicture) {
   GameContents contents;
   std::mt19937 random(3);
   for (auto& pixel : contents.title) pixel = static_cast<std::uint8_t>(random() % 4);
@@ -138,7 +138,7 @@ TEST(GameContentsTest, TitleLoadedByTheViewerShowsThePicture) {
   EXPECT_TRUE(std::equal(page.begin(), page.end(), contents.title.begin()));
 }
 
-TEST(GameContentsTest, GlyphFileReadsBackExactlyThroughTheViewersItemReader) {
+TEST(GameCodecTest, GlyphFileReadsBackExactlyThroughTheViewersItemReader) {
   GameContents contents;
   for (std::size_t i = 0; i < contents.glyphs.size(); ++i) contents.glyphs[i] = "r" + std::to_string(i);
   contents.glyphs[0] = "bm+1,-1r2";  // a comma: quoted
@@ -152,10 +152,18 @@ TEST(GameContentsTest, GlyphFileReadsBackExactlyThroughTheViewersItemReader) {
   EXPECT_TRUE(text.starts_with("\"bm+1,-1r2\"\r\n\" r2\"\r\n\"r2  \"\r\n\"\tr2\"\r\n\r\nr2\t\r\n")) << text;
   ScratchDir dir;
   test::WriteBytes(dir / "vorn.dat", file.bytes);
-  EXPECT_EQ(ReadGlyphItems(dir.path(), "vorn.dat"), contents.glyphs);
+  FileTable files;
+  files.directory = dir.path();
+  OpenTextFile(files, "vorn.dat", 2);
+  GlyphTable glyphs;
+  ReadGlyphFile(files, 2, glyphs);
+  EXPECT_EQ(glyphs.letters, contents.glyphs);
+  GameContents decoded;
+  DecodeGameFile(GameFileKind::Glyphs, file.bytes, decoded, "vorn.dat");
+  EXPECT_EQ(decoded.glyphs, contents.glyphs);
 }
 
-TEST(GameContentsTest, ShortMemoryImagesFailWithTheViewersCode) {
+TEST(GameCodecTest, ShortMemoryImagesFailWithTheViewersCode) {
   GameContents contents;
   const std::vector<std::uint8_t> sixBytes(6, 0);
   const std::vector<std::uint8_t> shortImage = test::MemoryImageBytes(0xB800, 0, std::vector<std::uint8_t>(300, 0));
@@ -168,7 +176,7 @@ TEST(GameContentsTest, ShortMemoryImagesFailWithTheViewersCode) {
   EXPECT_EQ(FailureCodeOf([&] { DecodeGameFile(GameFileKind::Rooms, sixBytes, contents, "file"); }), 0);
 }
 
-TEST(GameContentsTest, KeptPatchesMayNotCoverWhatTheSourcesGive) {
+TEST(GameCodecTest, KeptPatchesMayNotCoverWhatTheSourcesGive) {
   GameContents contents;
   KeptBytes kept;
   kept.patches[393] = {1, 2};  // room 1's unused word: allowed
@@ -184,7 +192,7 @@ TEST(GameContentsTest, KeptPatchesMayNotCoverWhatTheSourcesGive) {
 }
 
 // What the sources give that the kept bytes would lose is refused, naming the file and the place.
-TEST(GameContentsTest, KeptValuesThatWouldLoseThePicturesAreRefusedByName) {
+TEST(GameCodecTest, KeptValuesThatWouldLoseThePicturesAreRefusedByName) {
   GameContents contents;
   contents.rooms[24][191] = 12;  // room 25, column 15, row 11: the file's last two bytes
   KeptBytes cutRooms;
@@ -215,8 +223,78 @@ TEST(GameContentsTest, KeptValuesThatWouldLoseThePicturesAreRefusedByName) {
   }
 }
 
+TEST(GameCodecTest, DecodesEachKindFromItsFields) {
+  GameContents contents;
+  // VORN.ROO of 7 + 386 + 6 bytes: room 1's block is cut after two codes; the rest reads as 0.
+  std::vector<std::uint8_t> rooms(7 + 386 + 6, 0x55);
+  const std::vector<std::uint8_t> roomOne{
+      0x99, 0x99,  // room 1's unused first word
+      0xFE, 0xFF,  // column 0, row 0: code -2
+      0x0B, 0x00,  // column 1, row 0: code 11
+  };
+  std::copy(roomOne.begin(), roomOne.end(), rooms.begin() + 393);
+  DecodeGameFile(GameFileKind::Rooms, rooms, contents, "VORN.ROO");
+  EXPECT_EQ(contents.rooms[0][0], -2);
+  EXPECT_EQ(contents.rooms[0][1], 11);
+  EXPECT_EQ(contents.rooms[0][2], 0);
+  EXPECT_EQ(contents.rooms[1][0], 0);
+
+  // VORN.CGA with two records: record 0 a tile, record 1 not a 16 x 16 block of the mode.
+  std::vector<std::uint8_t> sheet{
+      0xFD, 0x00, 0x20, 0x00, 0x00, 0x14, 0x01,  // header: segment 2000h, offset 0, length 276
+      0x20, 0x00,                                // record 0: width in bits 32 (16 pixels x 2)
+      0x10, 0x00,                                // height 16
+      0xE4,                                      // row 0: pixels 3, 2, 1, 0: 11 10 01 00
+  };
+  sheet.resize(7 + 138, 0);
+  const std::vector<std::uint8_t> notATile{
+      0x10, 0x00,  // record 1: width in bits 16, an Ega16 block
+      0x10, 0x00,  // height 16
+      0xFF,        // pixels, of no tile
+  };
+  sheet.insert(sheet.end(), notATile.begin(), notATile.end());
+  sheet.resize(7 + 276, 0);
+  contents.cgaTiles.tiles[40] = TileGrid{};  // replaced, not merged
+  DecodeGameFile(GameFileKind::CgaTiles, sheet, contents, "VORN.CGA");
+  ASSERT_EQ(contents.cgaTiles.tiles.size(), 1u);
+  const TileGrid& tile = contents.cgaTiles.tiles.at(0);
+  EXPECT_EQ(std::vector<int>(tile.begin(), tile.begin() + 5), (std::vector<int>{3, 2, 1, 0, 0}));
+
+  // VORN.TIT loading 3 bytes at offset 8192, the first row of the odd bank: row 1 of the picture.
+  const std::vector<std::uint8_t> title{
+      0xFD, 0x00, 0xB8,  // marker, segment B800h
+      0x00, 0x20,        // offset 2000h
+      0x03, 0x00,        // length 3
+      0x1B,              // pixels (0,1) ... (3,1): 00 01 10 11
+      0x00, 0xC0,        // pixels (4,1) ... (7,1): 0; pixel (8,1): 11
+  };
+  DecodeGameFile(GameFileKind::Title, title, contents, "VORN.TIT");
+  const auto pixel = [&](int x, int y) { return contents.title[static_cast<std::size_t>(y * 320 + x)]; };
+  EXPECT_EQ((std::vector<int>{pixel(0, 1), pixel(1, 1), pixel(2, 1), pixel(3, 1)}), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(pixel(8, 1), 3);
+  EXPECT_EQ(pixel(0, 0), 0);
+
+  // vorn.dat: items as the viewer reads them; the file ends at byte 26.
+  std::string glyphs = "  \"a, b\"  ,r2\r\n";
+  for (int i = 2; i < 26; ++i) glyphs += "u" + std::to_string(i) + "  \r\n";
+  glyphs += "\x1a\"more\"";
+  DecodeGameFile(GameFileKind::Glyphs, std::vector<std::uint8_t>(glyphs.begin(), glyphs.end()), contents, "vorn.dat");
+  EXPECT_EQ(contents.glyphs[0], "a, b");
+  EXPECT_EQ(contents.glyphs[1], "r2");
+  EXPECT_EQ(contents.glyphs[25], "u25");
+  glyphs.pop_back();
+  const std::string cut = glyphs.substr(0, glyphs.find("u25"));
+  try {
+    DecodeGameFile(GameFileKind::Glyphs, std::vector<std::uint8_t>(cut.begin(), cut.end()), contents, "vorn.dat");
+    ADD_FAILURE() << "25 items decoded as 26";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), kInputPastEnd);
+    EXPECT_STREQ(failure.what(), "vorn.dat: input past the end of the file");
+  }
+}
+
 // Whatever a game file holds, the decoded contents and the kept bytes give it back.
-TEST(GameContentsTest, DecodedContentsAndKeptBytesRebuildGeneratedFiles) {
+TEST(GameCodecTest, DecodedContentsAndKeptBytesRebuildGeneratedFiles) {
   std::mt19937 random(11);
   auto bytes = [&](std::size_t count) {
     std::vector<std::uint8_t> out(count);
@@ -251,15 +329,33 @@ TEST(GameContentsTest, DecodedContentsAndKeptBytesRebuildGeneratedFiles) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     GameContents contents;
     DecodeGameFile(cases[i].kind, cases[i].file, contents, "file");
-    Kept kept;
-    kept.files[std::string(FindGameFileLayout(cases[i].kind).name)] =
-        DeriveKept(cases[i].kind, cases[i].file, contents);
-    // Through kept.txt's text, as pack reads it.
-    const Kept reread = ParseKept(SplitSourceText("kept.txt", RenderKept(kept)));
-    const BuiltFile rebuilt =
-        BuildGameFile(cases[i].kind, contents, KeptFor(reread, FindGameFileLayout(cases[i].kind).name));
-    EXPECT_EQ(rebuilt.bytes, cases[i].file) << "case " << i;
+    const KeptBytes kept = DeriveKept(cases[i].kind, cases[i].file, contents);
+    EXPECT_EQ(BuildGameFile(cases[i].kind, contents, kept).bytes, cases[i].file) << "case " << i;
   }
+}
+
+// The page's way: five files decoded and built back unchanged, and edits taking effect while the
+// kept bytes stay.
+TEST(GameCodecTest, WholeGameComesBackAndTakesEdits) {
+  ScratchDir dir;
+  test::WriteMinimalGame(dir.path());
+  GameFileSet files;
+  for (std::size_t i = 0; i < GameFileTable.size(); ++i) files[i] = test::ReadBytes(dir / GameFileTable[i].name);
+  files[0][7] = 0x42;                       // VORN.ROO: block 0, which no reader uses
+  files[1].insert(files[1].end(), {1, 2});  // VORN.EGA: bytes after the image
+  files[4].insert(files[4].begin(), ' ');   // vorn.dat: a blank before the first item
+  DecodedGame game = DecodeGame(files);
+  EXPECT_EQ(BuildGame(game.contents, game.kept), files);
+
+  game.contents.rooms[4][17] = 9;
+  game.contents.egaTiles.tiles[3][0] = 14;
+  game.contents.glyphs[7] = "r3d3";
+  const GameFileSet edited = BuildGame(game.contents, game.kept);
+  const DecodedGame again = DecodeGame(edited);
+  EXPECT_EQ(again.contents, game.contents);
+  EXPECT_EQ(edited[0][7], 0x42);
+  EXPECT_EQ(std::vector<std::uint8_t>(edited[1].end() - 2, edited[1].end()), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(edited[4][0], 'r');  // new glyphs: vorn.dat written anew
 }
 
 }  // namespace

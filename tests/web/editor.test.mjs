@@ -1,0 +1,376 @@
+// The room editor, driven through the page's own controls as a user drives it: a session of edits
+// checked against what vornlens-tool packs from sources with the same edits, exact saves, saving
+// into a folder, a reload in mid-session, and folders the editor must refuse.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import * as lib from './lib.mjs';
+
+const MAKE_GAME = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'e2e', 'make_game.py');
+const FILES = ['VORN.ROO', 'VORN.EGA', 'VORN.CGA', 'VORN.TIT', 'vorn.dat'];
+const LEGEND = '.#+~,O$!:%^*&';  // the legend unpack writes: code k is character k
+
+const session = lib.sessionForTests();
+let scratch;
+before(() => { scratch = lib.scratchDirectory('editor'); });
+after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const status = (page) => page.$eval('#status', (e) => e.textContent);
+const state = (page) => page.evaluate(() => window.vornlensEditor.state());
+const readFiles = (dir) => Object.fromEntries(FILES.map((name) => [name, fs.readFileSync(path.join(dir, name))]));
+
+async function openEditor(page) {
+  await page.click('#edit');
+  await page.waitForFunction(() => window.vornlensEditor.state().editing, { timeout: 10000 });
+}
+
+// A click at (16 c + 8, 16 r + 8) of the grid canvas's backing store, through its shown size.
+async function cellPoint(page, c, r, id = 'edit-room') {
+  const box = await page.$eval('#' + id, (canvas) => {
+    const b = canvas.getBoundingClientRect();
+    return { x: b.x, y: b.y, width: b.width, height: b.height, w: canvas.width, h: canvas.height };
+  });
+  return { x: box.x + (16 * c + 8) * box.width / box.w, y: box.y + (16 * r + 8) * box.height / box.h };
+}
+async function clickCell(page, c, r) {
+  const p = await cellPoint(page, c, r);
+  await page.mouse.click(p.x, p.y);
+}
+async function dragCells(page, from, to) {
+  const a = await cellPoint(page, ...from);
+  const b = await cellPoint(page, ...to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 3 });
+  await page.mouse.move(b.x, b.y, { steps: 3 });
+  await page.mouse.up();
+}
+async function clickPixel(page, x, y) {
+  const box = await page.$eval('#edit-tile-pixels', (e) => { const b = e.getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width }; });
+  await page.mouse.click(box.x + (x + 0.5) * box.w / 16, box.y + (y + 0.5) * box.w / 16);
+}
+async function roomNumber(page) { return (await state(page)).room; }
+async function goToRoom(page, n) {
+  await page.focus('#edit-room');
+  while (await roomNumber(page) !== n) await page.keyboard.press('ArrowRight');
+}
+async function withKey(page, key, work) {
+  await page.keyboard.down(key);
+  await work();
+  await page.keyboard.up(key);
+}
+
+// Downloads the zip through #download and unpacks it with unzip; returns the folder.
+async function downloadZip(page, name) {
+  const into = path.join(scratch, name + '-download');
+  fs.mkdirSync(into, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: into });
+  await page.click('#download');
+  let zip = null;
+  for (let attempt = 0; attempt < 100 && !zip; attempt++) {
+    await sleep(50);
+    zip = fs.readdirSync(into).find((f) => f.endsWith('.zip'));
+  }
+  assert.ok(zip, 'no zip was downloaded');
+  const out = path.join(scratch, name + '-unzipped');
+  execFileSync('unzip', ['-q', '-o', path.join(into, zip), '-d', out]);
+  return out;
+}
+
+// The grid of the editor's canvas, or of `vornlens-tool export` (x 51 ... 306, y 0 ... 191), as RGBA.
+async function canvasPixels(page, id) {
+  const data = await page.$eval('#' + id, (canvas) => {
+    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return btoa(binary);
+  });
+  return Buffer.from(data, 'base64');
+}
+function exportedGrid(game, mode, room) {
+  const png = path.join(scratch, `export-${mode}-${room}.png`);
+  execFileSync(lib.TOOL, ['export', '--game', game, '--mode', mode, '--room', String(room), '--scale', '1', '--out', png]);
+  return execFileSync('convert', [png, '-crop', '256x192+51+0', '+repage', '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 24 });
+}
+
+// ---- The edits, made again in the sources -------------------------------------------------------
+
+function roomPath(src, n) { return path.join(src, 'rooms', `room-${String(n).padStart(2, '0')}.txt`); }
+function readRoom(src, n) {
+  const lines = fs.readFileSync(roomPath(src, n), 'utf8').split('\n').slice(0, 12);
+  return lines.map((line) => [...line].map((ch) => LEGEND.indexOf(ch)));
+}
+function writeRoom(src, n, grid) {
+  const text = fs.readFileSync(roomPath(src, n), 'utf8').split('\n');
+  for (let r = 0; r < 12; r++) text[r] = grid[r].map((code) => LEGEND[code]).join('');
+  fs.writeFileSync(roomPath(src, n), text.join('\n'));
+}
+function editRoom(src, n, work) {
+  const grid = readRoom(src, n);
+  work(grid);
+  writeRoom(src, n, grid);
+}
+function fill(grid, c, r, code) {
+  const target = grid[r][c];
+  const work = [[c, r]];
+  while (work.length) {
+    const [x, y] = work.pop();
+    if (x < 0 || y < 0 || x > 15 || y > 11 || grid[y][x] !== target) continue;
+    grid[y][x] = code;
+    work.push([x + 1, y], [x - 1, y], [x, y + 1], [x, y - 1]);
+  }
+}
+function setPngPixel(file, x, y, rgb) {
+  execFileSync('convert', [file, '-fill', rgb, '-draw', `point ${x},${y}`, 'PNG24:' + file]);
+}
+
+test('a scripted session: what is saved is what pack makes of the same edits, and what export draws', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/', { width: 1280, height: 900 });
+  const sources = path.join(scratch, 'session-sources');
+  execFileSync(lib.TOOL, ['unpack', '--tiles', 'png', lib.DEMO, sources]);
+  await openEditor(page);
+  assert.match(await status(page), /Editing the demo game/);
+
+  // The hovered cell is named on the status line.
+  const hovered = await cellPoint(page, 7, 0);
+  await page.mouse.move(hovered.x, hovered.y);
+  assert.equal(await status(page), `room 1, cell 7,0: code ${readRoom(sources, 1)[0][7]}, wall`);
+
+  // Pencil: a click and a drag in room 1.
+  await page.click('[data-code="3"]');
+  await clickCell(page, 5, 4);
+  await dragCells(page, [9, 9], [11, 9]);
+  editRoom(sources, 1, (g) => { g[4][5] = 3; g[9][9] = 3; g[9][10] = 3; g[9][11] = 3; });
+
+  // Fill in room 2, from a floor cell.
+  await goToRoom(page, 2);
+  const room2 = readRoom(sources, 2);
+  const floor = [1, 1];
+  assert.equal(room2[floor[1]][floor[0]], 0, 'the demo changed: pick another floor cell');
+  await page.keyboard.press('f');
+  await page.click('[data-code="5"]');
+  await clickCell(page, ...floor);
+  editRoom(sources, 2, (g) => fill(g, floor[0], floor[1], 5));
+
+  // Replace every wall of room 2 by moss, by the key and by the right button's pick.
+  await page.keyboard.press('a');
+  await page.click('[data-code="4"]');
+  await clickCell(page, 0, 0);
+  editRoom(sources, 2, (g) => { for (const row of g) for (let c = 0; c < 16; c++) if (row[c] === 1) row[c] = 4; });
+
+  // A rectangle in room 3; then the same cells selected, copied and pasted into room 4.
+  await goToRoom(page, 3);
+  await page.keyboard.press('p');
+  await page.click('[data-code="6"]');
+  await dragCells(page, [3, 3], [6, 5]);
+  editRoom(sources, 3, (g) => { for (let r = 3; r <= 5; r++) for (let c = 3; c <= 6; c++) g[r][c] = 6; });
+  await page.keyboard.press('r');
+  await dragCells(page, [2, 2], [6, 5]);
+  await withKey(page, 'Control', () => page.keyboard.press('c'));
+  const copied = readRoom(sources, 3).slice(2, 6).map((row) => row.slice(2, 7));
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await roomNumber(page), 4, 'the arrows on the grid step the rooms');
+  await withKey(page, 'Shift', async () => { await page.keyboard.press('ArrowDown'); await page.keyboard.press('ArrowRight'); });
+  await withKey(page, 'Control', () => page.keyboard.press('v'));
+  editRoom(sources, 4, (g) => { for (let r = 0; r < 4; r++) for (let c = 0; c < 5; c++) g[3 + r][3 + c] = copied[r][c]; });
+
+  // Undo and redo of the paste, by both keys; then a paint undone for good.
+  const before = await state(page);
+  await withKey(page, 'Control', () => page.keyboard.press('z'));
+  assert.equal((await state(page)).undo, before.undo - 1);
+  await withKey(page, 'Control', () => withKey(page, 'Shift', () => page.keyboard.press('Z')));
+  await withKey(page, 'Control', () => page.keyboard.press('z'));
+  await withKey(page, 'Control', () => page.keyboard.press('y'));
+  assert.equal((await state(page)).undo, before.undo);
+  await page.keyboard.press('b');
+  await page.click('[data-code="2"]');
+  await clickCell(page, 0, 0);
+  await withKey(page, 'Control', () => page.keyboard.press('z'));
+
+  // The keyboard alone: the cell cursor and Space.
+  await page.click('[data-code="7"]');
+  await page.focus('#edit-room');
+  await withKey(page, 'Shift', async () => { await page.keyboard.press('ArrowRight'); await page.keyboard.press('ArrowDown'); });
+  await page.keyboard.press(' ');
+  editRoom(sources, 4, (g) => { g[1][1] = 7; });
+
+  // A tile pixel in each mode: record 8 (the door).
+  const recordRgb = async (colour) => page.$eval(`#edit-colours [data-colour="${colour}"]`, (e) => e.style.background);
+  await page.select('#edit-record', '8');
+  await page.click('#edit-colours [data-colour="12"]');
+  const egaRgb = await recordRgb(12);
+  await clickPixel(page, 3, 4);
+  setPngPixel(path.join(sources, 'tiles', 'ega', 'record-08.png'), 3, 4, egaRgb);
+  await page.select('#edit-mode', '1');
+  await page.click('#edit-colours [data-colour="2"]');
+  const cgaRgb = await recordRgb(2);
+  await clickPixel(page, 5, 6);
+  setPngPixel(path.join(sources, 'tiles', 'cga', 'record-08.png'), 5, 6, cgaRgb);
+
+  const saved = await downloadZip(page, 'session');
+  const packed = path.join(scratch, 'session-packed');
+  execFileSync(lib.TOOL, ['pack', sources, packed]);
+  const got = readFiles(saved);
+  const want = readFiles(packed);
+  const input = readFiles(lib.DEMO);
+  for (const name of ['VORN.ROO', 'VORN.EGA', 'VORN.CGA']) {
+    assert.ok(got[name].equals(want[name]), `${name} differs from what pack makes of the edited sources`);
+    assert.ok(!got[name].equals(input[name]), `${name} was not changed`);
+  }
+  for (const name of ['VORN.TIT', 'vorn.dat']) assert.ok(got[name].equals(input[name]), `${name} is not byte-identical`);
+
+  // What the editor shows is what export draws of the saved game, both modes, every edited room.
+  for (const room of [1, 2, 3, 4]) {
+    await goToRoom(page, room);
+    for (const [mode, name] of [[1, 'cga'], [0, 'ega']]) {
+      await page.select('#edit-mode', String(mode));
+      assert.ok((await canvasPixels(page, 'edit-room')).equals(exportedGrid(saved, name, room)), `room ${room} in ${name}`);
+    }
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// A generated game in mixed-case names, as in the folder tests.
+function makeGame(name, spoil = null) {
+  const dir = path.join(scratch, name);
+  execFileSync('python3', [MAKE_GAME, dir]);
+  const renames = { 'VORN.ROO': 'vorn.roo', 'vorn.dat': 'Vorn.Dat', 'VORN.EGA': 'vorn.EGA', 'VORN.CGA': 'VoRn.CgA' };
+  for (const [from, to] of Object.entries(renames)) fs.renameSync(path.join(dir, from), path.join(dir, to));
+  if (spoil) spoil(dir);
+  return dir;
+}
+async function openFolder(page, dir) {
+  const input = await page.$('#folder');
+  await input.uploadFile(dir);
+  await page.waitForFunction((name) => window.vornlens.probe.game === name, {}, path.basename(dir));
+}
+
+test('an unedited save is the input byte for byte, under the folder\'s own names', async () => {
+  const dir = makeGame('Unedited');
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await openFolder(page, dir);
+  await openEditor(page);
+  const saved = await downloadZip(page, 'unedited');
+  assert.deepEqual(fs.readdirSync(saved).sort(), fs.readdirSync(dir).sort());
+  for (const name of fs.readdirSync(dir)) {
+    assert.ok(fs.readFileSync(path.join(saved, name)).equals(fs.readFileSync(path.join(dir, name))), name);
+  }
+  await page.close();
+});
+
+test('saving into a folder writes the changed file whole, and only that one', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  const input = readFiles(lib.DEMO);
+  const encoded = Object.fromEntries(Object.entries(input).map(([name, bytes]) => [name, bytes.toString('base64')]));
+  await page.evaluate(async (files) => {
+    const root = await navigator.storage.getDirectory();
+    const dir = await root.getDirectoryHandle('game', { create: true });
+    for (const [name, data] of Object.entries(files)) {
+      const writable = await (await dir.getFileHandle(name, { create: true })).createWritable();
+      await writable.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+      await writable.close();
+    }
+    await window.vornlensEditor.openDirectory(dir);
+  }, encoded);
+  assert.ok((await state(page)).editing);
+  await page.click('[data-code="11"]');
+  await clickCell(page, 2, 3);
+  await page.evaluate(() => window.vornlensEditor.saveToFolder());
+  assert.match(await status(page), /Saved into the folder .game.: VORN\.ROO\./);
+  assert.deepEqual(await page.evaluate(() => window.vornlensEditor.probe.written), ['VORN.ROO']);
+  const back = await page.evaluate(async () => {
+    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('game');
+    const out = {};
+    for await (const [name, handle] of dir.entries()) {
+      const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      out[name] = btoa(binary);
+    }
+    return out;
+  });
+  assert.deepEqual(Object.keys(back).sort(), [...FILES].sort());
+  for (const name of FILES) {
+    const bytes = Buffer.from(back[name], 'base64');
+    if (name !== 'VORN.ROO') { assert.ok(bytes.equals(input[name]), name); continue; }
+    // Exactly the one word of room 1, cell (2, 3): 7 + 386 + 2 + 2 (16 * 3 + 2).
+    const at = 7 + 386 + 2 + 2 * (16 * 3 + 2);
+    const expected = Buffer.from(input[name]);
+    expected.writeInt16LE(11, at);
+    assert.ok(bytes.equals(expected), 'VORN.ROO is not the input with that one word changed');
+  }
+  assert.equal((await state(page)).dirty, false);
+  await page.close();
+});
+
+test('a reload in mid-session brings the work back exactly; discard clears it', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  page.on('dialog', (dialog) => dialog.accept());  // leaving with unsaved work asks first
+  await openEditor(page);
+  await page.click('[data-code="10"]');
+  await clickCell(page, 4, 4);
+  await page.keyboard.press('ArrowRight');
+  await dragCells(page, [1, 1], [3, 1]);
+  await page.select('#edit-record', '13');
+  await page.click('#edit-colours [data-colour="9"]');
+  await clickPixel(page, 0, 0);
+  await withKey(page, 'Control', () => page.keyboard.press('z'));  // one action on the redo stack
+  const zipped = async () => page.evaluate(() => window.vornlensEditor.files().map((f) => btoa(String.fromCharCode(...f.bytes.subarray(0, 12000)))).join());
+  const edited = await zipped();
+  const before = await state(page);
+  await page.evaluate(() => window.vornlensEditor.settled());
+  await page.reload();
+  await page.waitForSelector('#resume', { visible: true, timeout: 10000 });
+  await page.click('#resume');
+  await page.waitForFunction(() => window.vornlensEditor.state().editing);
+  assert.equal(await zipped(), edited);
+  const after = await state(page);
+  assert.deepEqual([after.undo, after.redo, after.room, after.dirty], [before.undo, before.redo, before.room, true]);
+  await withKey(page, 'Control', () => page.keyboard.press('y'));  // the kept redo still applies
+  assert.equal((await state(page)).undo, before.undo + 1);
+  await page.evaluate(() => window.vornlensEditor.settled());
+
+  await page.reload();
+  await page.waitForSelector('#discard', { visible: true, timeout: 10000 });
+  await page.click('#discard');
+  await page.evaluate(() => window.vornlensEditor.settled());
+  await page.reload();
+  await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
+  await sleep(300);
+  assert.equal(await page.$('#resume'), null, 'the discarded work was offered again');
+  await openEditor(page);
+  const fresh = await page.evaluate(() => window.vornlensEditor.files().map((f) => f.bytes.length));
+  assert.deepEqual(fresh, FILES.map((name) => fs.statSync(path.join(lib.DEMO, name)).size));
+  assert.equal((await state(page)).undo, 0);
+  await page.close();
+});
+
+test('a folder the editor cannot read gets the failure screen, a status line naming the file, and no editor', async () => {
+  const cases = [
+    { name: 'Without CGA', spoil: (dir) => fs.rmSync(path.join(dir, 'VoRn.CgA')), code: 53, file: /VoRn\.CgA|VORN\.CGA/, keys: 'a,2' },
+    { name: 'Short EGA', code: 54, file: /vorn\.EGA/, keys: 'a,1',
+      spoil: (dir) => { const f = path.join(dir, 'vorn.EGA'); fs.truncateSync(f, fs.statSync(f).size - 100); } },
+  ];
+  for (const c of cases) {
+    const dir = makeGame(c.name, c.spoil);
+    const page = await lib.openPage(session.browser, session.server.origin + '/');
+    await openFolder(page, dir);
+    await page.click('#edit');
+    await page.waitForFunction(() => /^Failure/.test(document.getElementById('status').textContent), { timeout: 10000 });
+    const line = await status(page);
+    assert.match(line, new RegExp('^Failure ' + c.code), c.name);
+    assert.match(line, c.file, c.name);
+    assert.ok(lib.samePicture(await lib.readScreen(page), lib.replay(c.keys, dir)), `${c.name}: not the viewer's failure screen`);
+    assert.equal((await state(page)).editing, false);
+    assert.equal(await page.$eval('#editor', (e) => e.hidden), true);
+    assert.equal(await page.evaluate(() => window.vornlensEditor.files()), null);
+    assert.equal(await page.$eval('#edit', (e) => e.disabled), true);
+    await page.close();
+  }
+});
