@@ -268,7 +268,10 @@ test('broken links are refused with their sentence, by the page and by the tool 
     ['an unknown version', '#v2.' + good.slice(4), /it is of version 2; this Vornlens opens version 1 links/],
     ['no version', '#vx', /it is no Vornlens share link/],
     ['damaged deflate', '#v1.' + base64url(Buffer.concat([Buffer.from([0xff]), data.subarray(1)])), /its compressed data is damaged/],
-    ['bytes after the deflate stream', '#v1.' + base64url(Buffer.concat([data, Buffer.from([0])])), /bytes follow the end of its compressed data/],
+    // WebKit's inflater tells neither of these two from the other; the page says so.
+    ['bytes after the deflate stream', '#v1.' + base64url(Buffer.concat([data, Buffer.from([0])])),
+      /bytes follow the end of its compressed data|stops short or goes on past its end/],
+    ['deflate data cut short', '#v1.' + base64url(data.subarray(0, data.length - 6)), /stops short/],
     ['a deflate bomb', linkOf(Buffer.alloc(4 << 20)), /unpacks to more than 28574 bytes/],
     ['cells past the end', linkOf(payload(1, 4, 20, 0, 1, 0)), /inside the cells of room 4/],
     ['a record past the end', linkOf(payload(0, 1, 3, 9, 9)), /inside record 3 of the 16-colour tiles/],

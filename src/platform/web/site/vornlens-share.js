@@ -88,11 +88,17 @@
       try {
         chunk = await reader.read();
       } catch (error) {
-        // The browsers' own texts: "...truncated", "Junk found after end...", "...not valid...".
+        // The engines' own texts: Chromium's "...truncated" and "Junk found after end...", Firefox's
+        // "...ended without reaching the stream end" and "Unexpected input after the end...";
+        // WebKit says "Extra bytes past the end" for both.
         const text = String(error && error.message);
-        if (/truncat|unexpected end/i.test(text)) throw new ShareError('link: its compressed data stops short: the link was cut short');
-        if (/junk|trailing|after end/i.test(text)) {
+        if (/truncat|ended without/i.test(text)) throw new ShareError('link: its compressed data stops short: the link was cut short');
+        if (/junk|after (the )?end/i.test(text)) {
           throw new ShareError('link: bytes follow the end of its compressed data: the link was changed');
+        }
+        if (/extra bytes/i.test(text)) {
+          throw new ShareError('link: its compressed data stops short or goes on past its end: the link was cut short ' +
+                               'or changed');
         }
         throw new ShareError('link: its compressed data is damaged: the link was changed on the way');
       }
