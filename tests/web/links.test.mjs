@@ -210,6 +210,31 @@ test('Share on a folder: on the demo when the folder is the demo with other room
   await page.close();
 });
 
+test('Share in the editor: the link of its work, against the game it edits, with its room offered alone', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await page.click('#edit');
+  await page.waitFor(() => window.vornlensEditor.state().editing, { timeout: 10000 });
+  await page.evaluate(() => window.vornlensEditor.applyEdits([{ t: 'c', room: 1, cell: 17, to: 3 },
+                                                              { t: 'c', room: 12, cell: 40, to: 7 }]));
+  const editorFiles = async () => (await page.evaluate(() => window.vornlensEditor.files()
+    .map((f) => { let s = ''; for (const b of f.bytes) s += String.fromCharCode(b); return btoa(s); })))
+    .map((data) => Buffer.from(data, 'base64'));
+  const expected = await editorFiles();
+  await page.click('#share');
+  await page.waitFor(() => document.getElementById('share-link').value.includes('#v1.'));
+  const link = await value(page, 'share-link');
+  assert.match(await page.text('#share-note'), /It carries 2 rooms, made on the demo game/);
+  const applied = tool('apply', link, lib.DEMO, path.join(scratch, 'from-editor'));
+  assert.equal(applied.status, 0, applied.stderr);
+  assertSameGame(readGame(path.join(scratch, 'from-editor')), expected, 'the editor\u2019s work');
+  // The room offered alone is the editor's current one.
+  const room = await page.evaluate(() => window.vornlensEditor.state().room);
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById('share-room').options].map((o) => Number(o.value))),
+                   [room]);
+  assert.deepEqual(await page.errors(), []);
+  await page.close();
+});
+
 test('on another base the page asks for its folder, refuses a wrong one and applies the right one', async () => {
   const files = edited(generated, 'tiles of both modes');
   EDITS['one room'](files);
