@@ -187,6 +187,8 @@ test('the Share button: a link of the game shown, its length, the snapshot note,
 
 test('Share on a folder: on the demo when the folder is the demo with other rooms, else on the folder as opened', async () => {
   const page = await lib.openPage(session.browser, session.server.origin + '/');
+  // On the demo as it comes there is nothing to share.
+  assert.equal(await page.evaluate(() => document.getElementById('share').hidden), true);
   const files = edited(lib.DEMO, 'one room');
   const demoLike = writeGame(path.join(scratch, 'Demo Like'), files);
   const shareOf = async (dir) => {
@@ -220,6 +222,7 @@ test('Share in the editor: the link of its work, against the game it edits, with
     .map((f) => { let s = ''; for (const b of f.bytes) s += String.fromCharCode(b); return btoa(s); })))
     .map((data) => Buffer.from(data, 'base64'));
   const expected = await editorFiles();
+  assert.equal(await page.evaluate(() => document.getElementById('share').hidden), false, 'Share in the editor');
   await page.click('#share');
   await page.waitFor(() => document.getElementById('share-link').value.includes('#v1.'));
   const link = await value(page, 'share-link');

@@ -404,6 +404,21 @@
     panel().addEventListener('keydown', (event) => event.stopPropagation());
     // The demo chosen instead: a link that waited for its base is dropped.
     $('demo').addEventListener('click', () => { waiting = null; state.waitingForBase = false; });
+    // Whether there is anything to share changes with the game shown and with the editor's mode,
+    // which it marks on the body's classes.
+    document.addEventListener('vornlens-game', () => setTimeout(showShareButton));
+    new MutationObserver(showShareButton).observe(document.body, { attributes: true, attributeFilter: ['class'] });
+    showShareButton();
+  }
+
+  // Share is offered where it can carry something: the editor's work, a folder, a link's game. On
+  // the demo as it comes there is nothing to share, and the bar keeps its room for the others.
+  function showShareButton() {
+    const game = window.vornlens && window.vornlens.game();
+    const editor = window.vornlensEditor;
+    const editing = Boolean(editor && (editor.state().editing || (game && game.fromEditor)));
+    $('share').hidden = !(typeof api.source === 'function' || editing || (game && game.files));
+    if ($('share').hidden) panel().hidden = true;
   }
 
   const api = {
