@@ -113,7 +113,13 @@ def main() -> int:
         (f"web page, {engine}: keydown to canvas, 99th pct", f"web_{engine}_key_p99_ms", "{:.2f} ms", "< 16 ms",
          lambda v: v < 16),
         (f"web page, {engine}: presses counted", f"web_{engine}_key_presses", "{:.0f}", "200", lambda v: v >= 200),
-    )]
+    )] + [
+        ("editor: pointer-down to canvas, median", "web_edit_median_ms", "{:.2f} ms", "< 4 ms", lambda v: v < 4),
+        ("editor: pointer-down to canvas, 99th pct", "web_edit_p99_ms", "{:.2f} ms", "< 16 ms", lambda v: v < 16),
+        ("editor: presses counted", "web_edit_presses", "{:.0f}", "200", lambda v: v >= 200),
+        ("editor: zip of the five files (median of 20)", "web_edit_zip_ms", "{:.2f} ms", "< 50 ms", lambda v: v < 50),
+        ("editor: added to the site, gzipped", "web_editor_gz_kb", "{:.1f} KB", "< 40 KB", lambda v: v < 40),
+    ]
     table = []
     unmeasured = 0
     for name, key, fmt, goal, test in rows:

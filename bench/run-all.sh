@@ -351,6 +351,10 @@ measure_web() {
     problem "the web page was not built (whole log: $log)"
     return 1
   fi
+  # The program without the editor, to weigh what the editor adds.
+  if ! NODE_PATH=${NODE_PATH:-/usr/share/nodejs} cmake --build "$BUILD/web" --target vornlens-web-plain >>"$log" 2>&1; then
+    problem "the page without the editor was not built (whole log: $log)"
+  fi
   if ! NODE_PATH="$BUILD/web-node/node_modules" VORN_WEB_SITE="$BUILD/web/site" VORN_TOOL="$TOOL" \
        VORN_DEMO_GAME="$GAME" node "$ROOT/bench/web.mjs" >"$WORK/web.txt" 2>"$WORK/web.err"; then
     cat "$WORK/web.err" >&2

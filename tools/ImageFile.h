@@ -1,16 +1,14 @@
-// Writing pages as image files, and reading them back. PGM: "P5\n<width> <height>\n255\n" (for a
-// page exactly "P5\n320 200\n255\n") and one byte per pixel, the colour number. PNG: indexed, with
-// the mode's palette, so colour numbers survive as palette indices.
+// Writing pages as image files. PGM: "P5\n<width> <height>\n255\n" (for a page exactly "P5\n320 200\n255\n") and one
+// byte per pixel, the colour number. PNG: indexed, with the mode's palette, so colour numbers survive as palette
+// indices.
 //
 // Files are written through WriteFileAtomically (tools/FileAccess.h): nothing half-written is ever
 // left under the final name.
 //
 // Failures (thrown as Failure):
 //   5  a malformed image (size does not match its pixels, a colour number above 15 for PNG), a
-//      scale below 1 or an image past kLargestImagePixels, a file that is neither an indexed PNG
-//      nor a P5 PGM with a largest value of 255 or less, or a truncated one
+//      scale below 1 or an image past kLargestImagePixels
 //   76 writing into a directory that does not exist (also a part of the path that is a file)
-//   53 reading a file that does not exist; 75 reading a directory
 //   and the system's other errors as FailureCodeForErrno maps them (70 permission, 57 I/O, ...).
 #pragma once
 
@@ -61,12 +59,8 @@ std::vector<std::uint8_t> EncodeImage(const IndexedImage& image, std::span<const
                                       std::size_t paletteEntries = 0);
 // Writes image file bytes to `path`, or to standard output for kStandardStream ("-").
 void WriteImageBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-// Reads an indexed PNG (palette indices kept, the palette's colours ignored) or a P5 PGM (values
-// kept), told apart by their first bytes; for tests and the pack tool.
-IndexedImage ReadImage(const std::filesystem::path& path);
-
-// The image formats: what the command line calls them, the extension of the files written, and
-// their writer and reader. A new format is a row here (and a word of ImageFormat).
+// The image formats: what the command line calls them, the extension of the files written, what
+// they may hold, and their writer. A new format is a row here (and a word of ImageFormat).
 struct ImageFormatEntry {
   ImageFormat format;
   std::string_view name;         // the word of --format
@@ -75,9 +69,6 @@ struct ImageFormatEntry {
   bool tallPixels;               // may hold pictures of tall pixels (export's --aspect 4:3)
   std::vector<std::uint8_t> (*encode)(const IndexedImage& image, std::span<const Rgb, 16> palette,
                                       std::size_t paletteEntries);
-  std::span<const std::uint8_t> magic;  // the first bytes of every such file
-  // Reads the file from its start; fails as ReadImage does.
-  IndexedImage (*decode)(std::FILE* file, const std::filesystem::path& path);
 };
 // One row per format, in the order of ImageFormat.
 extern const std::array<ImageFormatEntry, 2> ImageFormatTable;

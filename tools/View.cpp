@@ -209,12 +209,8 @@ class View {
   void ShowRooms(const std::shared_ptr<const GameFolder>& game) {
     Viewer viewer(surface_, keyboard_, platform_);
     AttachGameFolder(viewer.files, game);
-    AttachStrokeState(surface_, viewer.strokes);
     // The hook points into this viewer; the failure screen after it must not reach it.
-    struct Detach {
-      Surface& surface;
-      ~Detach() { surface.hooks.resetStrokeState = nullptr; }
-    } detach{surface_};
+    const StrokeStateScope strokeHook(surface_, viewer.strokes);
     SetUpRooms(viewer, mode_, state_);
     RunRoomLoop(
         viewer,

@@ -208,6 +208,13 @@ void AttachStrokeState(Surface& surface, StrokeState& state) {
   surface.hooks.resetStrokeState = [&state] { ResetStrokeState(state); };
 }
 
+StrokeStateScope::StrokeStateScope(Surface& surface, StrokeState& state)
+    : surface_(surface), saved_(surface.hooks.resetStrokeState) {
+  AttachStrokeState(surface, state);
+}
+
+StrokeStateScope::~StrokeStateScope() { surface_.hooks.resetStrokeState = saved_; }
+
 void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int borderColour) {
   if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, "area fill in text mode");
   SetDrawingColour(surface, fillColour);

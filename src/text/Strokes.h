@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "display/Surface.h"
@@ -35,6 +36,20 @@ void ResetStrokeState(StrokeState& state);
 // Installs the surface hook that resets `state` on every mode switch and graphics clear. `state`
 // must outlive the surface's use of the hook.
 void AttachStrokeState(Surface& surface, StrokeState& state);
+
+// AttachStrokeState for a scope: the hook is installed when this is made and the one before put
+// back when it goes, so that no hook outlives the state it points into.
+class StrokeStateScope {
+ public:
+  StrokeStateScope(Surface& surface, StrokeState& state);
+  ~StrokeStateScope();
+  StrokeStateScope(const StrokeStateScope&) = delete;
+  StrokeStateScope& operator=(const StrokeStateScope&) = delete;
+
+ private:
+  Surface& surface_;
+  std::function<void()> saved_;
+};
 
 void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes);
 

@@ -65,19 +65,6 @@ int ShowFailureScreen(Viewer& viewer, int code) {
   return code;
 }
 
-// The stroke-state hook points into this run's Viewer; it must not outlive it.
-class StrokeHookScope {
- public:
-  explicit StrokeHookScope(Surface& surface) : surface_(surface), saved_(surface.hooks.resetStrokeState) {}
-  ~StrokeHookScope() { surface_.hooks.resetStrokeState = saved_; }
-  StrokeHookScope(const StrokeHookScope&) = delete;
-  StrokeHookScope& operator=(const StrokeHookScope&) = delete;
-
- private:
-  Surface& surface_;
-  std::function<void()> saved_;
-};
-
 }  // namespace
 
 std::vector<std::string> ExitScreenLines() {
@@ -140,8 +127,8 @@ int RunViewer(Surface& surface, Keyboard& keyboard, Clock& clock, const std::fil
   Viewer viewer(surface, keyboard, clock, gameDirectory);
   viewer.files.interruptCheck = surface.hooks.interruptCheck;
   viewer.files.openData = hooks.openData;
-  const StrokeHookScope strokeHook(surface);
-  AttachStrokeState(surface, viewer.strokes);
+  // The stroke-state hook points into this run's Viewer; it must not outlive it.
+  const StrokeStateScope strokeHook(surface, viewer.strokes);
   const auto enter = [&hooks](FlowScreen screen) {
     if (hooks.screenEntered) hooks.screenEntered(screen);
   };

@@ -3,6 +3,9 @@
 // slip in the shared formulas cannot hide behind the code that uses them.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "data/GameFiles.h"
@@ -52,14 +55,24 @@ TEST(GameFilesTest, RoomCodesSkipTheUnusedWordAndReadPastTheEndAsZero) {
   EXPECT_EQ(RoomCodesOfFile(file, 3), RoomGrid{});
 }
 
-TEST(GameFilesTest, EveryKindHasItsOwnRowAndAnUnknownKindFails) {
-  EXPECT_EQ(GameFileName(GameFileKind::Rooms), "VORN.ROO");
-  EXPECT_EQ(GameFileName(GameFileKind::EgaTiles), "VORN.EGA");
-  EXPECT_EQ(GameFileName(GameFileKind::CgaTiles), "VORN.CGA");
-  EXPECT_EQ(GameFileName(GameFileKind::Title), "VORN.TIT");
-  EXPECT_EQ(GameFileName(GameFileKind::Glyphs), "vorn.dat");
-  EXPECT_EQ(FindGameFileLayout(GameFileKind::Title).segment, 0xB800);
-  EXPECT_EQ(test::FailureCodeOf([] { FindGameFileLayout(static_cast<GameFileKind>(5)); }), kBadRequest);
+// The viewer finds its files whatever the case of their names, so the names must differ in more
+// than case; each kind finds its own row, and a kind outside the enumeration fails.
+TEST(GameFilesTest, EveryKindFindsItsOwnFileAndAnUnknownKindFails) {
+  test::ScratchDir dir;
+  std::set<std::string> folded;
+  for (const GameFileLayout& layout : GameFileTable) {
+    EXPECT_EQ(&FindGameFileLayout(layout.kind), &layout);
+    std::string upper(layout.name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(folded.insert(upper).second) << layout.name;
+    test::WriteText(dir / upper, std::string(layout.name));
+  }
+  for (const GameFileLayout& layout : GameFileTable) {
+    EXPECT_EQ(test::ReadBytes(FindDataFile(dir.path(), layout.name)),
+              std::vector<std::uint8_t>(layout.name.begin(), layout.name.end()));
+  }
+  EXPECT_EQ(test::FailureCodeOf([] { FindGameFileLayout(static_cast<GameFileKind>(GameFileTable.size())); }),
+            kBadRequest);
 }
 
 }  // namespace

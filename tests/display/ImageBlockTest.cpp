@@ -190,34 +190,6 @@ TEST(StoreImage, ExactFitSucceeds) {
 
 // --- PutImage -----------------------------------------------------------------------------------
 
-// A block of w x h pixels with colour(i, r), in the layout of `mode`.
-Bytes MakeBlock(DisplayMode mode, int w, int h, const std::function<int(int, int)>& colour) {
-  const int bits = mode == DisplayMode::Cga4 ? 2 : 1;
-  const int planes = mode == DisplayMode::Ega16 ? 4 : 1;
-  const std::size_t rowBytes = (static_cast<std::size_t>(w * bits) + 7) / 8;
-  Bytes block(4 + static_cast<std::size_t>(h * planes) * rowBytes, 0);
-  block[0] = static_cast<std::uint8_t>(w * bits);
-  block[1] = static_cast<std::uint8_t>((w * bits) >> 8);
-  block[2] = static_cast<std::uint8_t>(h);
-  block[3] = static_cast<std::uint8_t>(h >> 8);
-  for (int r = 0; r < h; ++r) {
-    for (int i = 0; i < w; ++i) {
-      const int c = ClampColour(mode, colour(i, r));
-      const std::size_t row = 4 + static_cast<std::size_t>(r * planes) * rowBytes;
-      if (mode == DisplayMode::Cga4) {
-        block[row + static_cast<std::size_t>(i / 4)] |= static_cast<std::uint8_t>(c << (6 - 2 * (i % 4)));
-      } else {
-        for (int p = 0; p < 4; ++p) {
-          if ((c >> p) & 1)
-            block[row + static_cast<std::size_t>(p) * rowBytes + static_cast<std::size_t>(i / 8)] |=
-                static_cast<std::uint8_t>(0x80 >> (i % 8));
-        }
-      }
-    }
-  }
-  return block;
-}
-
 int Act(PutAction action, int d, int s, int largest) {
   switch (action) {
     case PutAction::Or:
@@ -267,7 +239,7 @@ TEST(PutImage, EveryActionInBothModes) {
         Paint(*surface, Pattern);
         const PageColours before = DrawingPage(*surface);
         const auto clamped = [&](int i, int r) { return int{ClampColour(mode, blockColour(i, r))}; };
-        PutImage(*surface, p.x, p.y, MakeBlock(mode, p.w, p.h, blockColour), action);
+        PutImage(*surface, p.x, p.y, BlockBytes(mode, p.w, p.h, blockColour), action);
         ExpectPut(before, DrawingPage(*surface), p.x, p.y, p.w, p.h, clamped, action, LargestColour(mode));
         EXPECT_EQ(surface->pen.x, p.x);
         EXPECT_EQ(surface->pen.y, p.y);
@@ -301,7 +273,7 @@ TEST(PutImage, ColourRulesOfTheActions) {
     SCOPED_TRACE(c.name);
     auto surface = MakeSurface(c.mode);
     PutPixel(*surface, 40, 50, static_cast<std::uint8_t>(c.page));
-    PutImage(*surface, 40, 50, MakeBlock(c.mode, 1, 1, [&](int, int) { return c.block; }), c.action);
+    PutImage(*surface, 40, 50, BlockBytes(c.mode, 1, 1, [&](int, int) { return c.block; }), c.action);
     EXPECT_EQ(GetPixel(*surface, 40, 50), c.result);
   }
 }
@@ -334,7 +306,7 @@ TEST(PutImage, IgnoresTheUnusedBitsOfARow) {
 }
 
 TEST(PutImage, FailsWithCode5DrawingNothing) {
-  const Bytes tile16 = MakeBlock(DisplayMode::Ega16, 16, 16, [](int i, int r) { return i ^ r; });
+  const Bytes tile16 = BlockBytes(DisplayMode::Ega16, 16, 16, [](int i, int r) { return i ^ r; });
   struct Case {
     const char* name;
     int x, y;
@@ -381,7 +353,7 @@ TEST(PutImage, FailsWithCode5DrawingNothing) {
 
 TEST(PutImage, ReadsOnlyTheRecordsOfAShortSheet) {
   // The second record of the sheet ends exactly at the sheet's end: it fits and is drawn.
-  const Bytes tile = MakeBlock(DisplayMode::Cga4, 16, 16, [](int i, int) { return i % 4; });
+  const Bytes tile = BlockBytes(DisplayMode::Cga4, 16, 16, [](int i, int) { return i % 4; });
   Bytes sheet(138 + tile.size(), 0);
   std::copy(tile.begin(), tile.end(), sheet.begin() + 138);
   auto surface = MakeSurface(DisplayMode::Cga4);
@@ -404,7 +376,7 @@ TEST(PutImage, ExclusiveOrOnBlankPageLeavesTheBlockAndTwiceRestores) {
     SCOPED_TRACE(ModeName(mode));
     auto surface = MakeSurface(mode);
     const auto colour = [](int i, int r) { return (i * r) % 5; };
-    const Bytes block = MakeBlock(mode, 16, 16, colour);
+    const Bytes block = BlockBytes(mode, 16, 16, colour);
     PutImage(*surface, 40, 30, block, PutAction::ExclusiveOr);
     const PageColours page = DrawingPage(*surface);
     for (int y = 0; y < kScreenHeight; ++y) {

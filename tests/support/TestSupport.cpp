@@ -1,11 +1,15 @@
 #include "support/TestSupport.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "data/GameFiles.h"
 #include "display/Failure.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -163,6 +167,43 @@ std::vector<std::uint8_t> MemoryImageBytes(std::uint16_t segment, std::uint16_t 
   return bytes;
 }
 
+void AsUnprivilegedUser(const std::function<void()>& body) {
+  if (::geteuid() != 0) {
+    body();
+    return;
+  }
+  constexpr uid_t kNobody = 65534;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << "fork failed";
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0) {
+      std::fprintf(stderr, "cannot become nobody\n");
+      std::_Exit(2);
+    }
+    body();
+    std::fflush(nullptr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the part run as nobody failed (wait status " << status << ")";
+}
+
+::testing::AssertionResult IsOneFailureLine(const std::string& errors, int code, const std::filesystem::path& path) {
+  std::string start = code == 2 ? "vornlens-tool: " : "failure " + std::to_string(code) + ": ";
+  if (!path.empty()) start += path.string() + ": ";
+  if (!errors.starts_with(start))
+    return ::testing::AssertionFailure() << "does not start with \"" << start << "\": " << errors;
+  if (std::count(errors.begin(), errors.end(), '\n') != 1 || !errors.ends_with('\n')) {
+    return ::testing::AssertionFailure() << "is not one line: " << errors;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 CommandResult RunCommand(const std::string& commandLine) {
   CommandResult result;
   FILE* raw = ::popen(commandLine.c_str(), "r");
@@ -185,52 +226,75 @@ void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t val
   bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-std::vector<std::uint8_t> SolidSheet(bool ega) {
-  constexpr std::size_t kRecords = 68;  // 68 records of 138 bytes fill the 9386-byte sheet
+// Record m a solid block of colour m mod 15 + 1 (m mod 3 + 1 in Cga4).
+std::vector<std::uint8_t> SolidSheet(DisplayMode mode) {
+  constexpr int kRecords = 68;  // 68 records of 138 bytes fill the 9386-byte sheet
   std::vector<std::uint8_t> sheet(kRecords * 138, 0);
-  for (std::size_t m = 0; m < kRecords; ++m) {
-    const std::size_t at = 138 * m;
-    PutWord(sheet, at, ega ? 16 : 32);
-    PutWord(sheet, at + 2, 16);
-    const int colour = ega ? static_cast<int>(m % 15 + 1) : static_cast<int>(m % 3 + 1);
-    for (std::size_t row = 0; row < 16; ++row) {
-      if (ega) {
-        for (int plane = 0; plane < 4; ++plane) {
-          const std::uint8_t bits = (colour >> plane) & 1 ? 0xFF : 0x00;
-          sheet[at + 4 + 8 * row + 2 * static_cast<std::size_t>(plane)] = bits;
-          sheet[at + 5 + 8 * row + 2 * static_cast<std::size_t>(plane)] = bits;
-        }
-      } else {
-        for (std::size_t b = 0; b < 4; ++b) sheet[at + 4 + 4 * row + b] = static_cast<std::uint8_t>(colour * 0x55);
-      }
-    }
+  for (int m = 0; m < kRecords; ++m) {
+    const int colour = mode == DisplayMode::Ega16 ? m % 15 + 1 : m % 3 + 1;
+    const auto block = BlockBytes(mode, 16, 16, [&](int, int) { return colour; });
+    std::copy(block.begin(), block.end(), sheet.begin() + 138 * m);
   }
   return sheet;
 }
 
 }  // namespace
 
-void WriteMinimalGame(const std::filesystem::path& directory) {
-  std::filesystem::create_directories(directory);
-  // Every letter is a small box with a diagonal, ending on the next cell's corner.
-  std::string glyphs;
-  for (int i = 0; i < 26; ++i) glyphs += "r4d4l4u4f4bu4br2\r\n";
-  WriteText(directory / "vorn.dat", glyphs);
+std::vector<std::uint8_t> BlockBytes(DisplayMode mode, int width, int height,
+                                     const std::function<int(int x, int y)>& colour) {
+  const int bits = mode == DisplayMode::Cga4 ? 2 : 1;
+  const int planes = mode == DisplayMode::Ega16 ? 4 : 1;
+  const std::size_t rowBytes = (static_cast<std::size_t>(width * bits) + 7) / 8;
+  std::vector<std::uint8_t> block(4 + static_cast<std::size_t>(height * planes) * rowBytes, 0);
+  PutWord(block, 0, static_cast<std::uint16_t>(width * bits));  // width in bits
+  PutWord(block, 2, static_cast<std::uint16_t>(height));
+  for (int r = 0; r < height; ++r) {
+    const std::size_t row = 4 + static_cast<std::size_t>(r * planes) * rowBytes;
+    for (int i = 0; i < width; ++i) {
+      const int c = ClampColour(mode, colour(i, r));
+      if (mode == DisplayMode::Cga4) {
+        // Four pixels a byte, the leftmost in the high bits.
+        block[row + static_cast<std::size_t>(i / 4)] |= static_cast<std::uint8_t>(c << (6 - 2 * (i % 4)));
+      } else {
+        // A row of each plane in turn, bit p of the colour in plane p, the leftmost pixel in bit 7.
+        for (int p = 0; p < 4; ++p) {
+          if ((c >> p) & 1) {
+            block[row + static_cast<std::size_t>(p) * rowBytes + static_cast<std::size_t>(i / 8)] |=
+                static_cast<std::uint8_t>(0x80 >> (i % 8));
+          }
+        }
+      }
+    }
+  }
+  return block;
+}
 
-  std::vector<std::uint8_t> rooms(386 * 26, 0);
+void WriteGame(const std::filesystem::path& directory, const GameImages& game) {
+  const auto name = [](GameFileKind kind) { return GameFileTable[static_cast<std::size_t>(kind)].name; };
+  std::filesystem::create_directories(directory);
+  WriteBytes(directory / name(GameFileKind::Rooms), MemoryImageBytes(game.roomSegment, 0, game.rooms));
+  WriteBytes(directory / name(GameFileKind::EgaTiles), MemoryImageBytes(game.sheetSegment, 0, game.egaSheet));
+  WriteBytes(directory / name(GameFileKind::CgaTiles), MemoryImageBytes(game.sheetSegment, 0, game.cgaSheet));
+  WriteBytes(directory / name(GameFileKind::Title), MemoryImageBytes(kCgaSegment, 0, game.title));
+  WriteText(directory / name(GameFileKind::Glyphs), game.glyphs);
+}
+
+void WriteMinimalGame(const std::filesystem::path& directory) {
+  GameImages game;
+  // Every letter is a small box with a diagonal, ending on the next cell's corner.
+  for (int i = 0; i < 26; ++i) game.glyphs += "r4d4l4u4f4bu4br2\r\n";
+  game.rooms.assign(386 * 26, 0);
   for (std::size_t room = 1; room <= 25; ++room) {
     for (std::size_t cell = 0; cell < 192; ++cell) {
       const auto code = static_cast<std::uint16_t>((cell + room) % 14);
-      PutWord(rooms, 386 * room + 2 + 2 * cell, code);
+      PutWord(game.rooms, 386 * room + 2 + 2 * cell, code);
     }
   }
-  WriteBytes(directory / "VORN.ROO", MemoryImageBytes(0x1000, 0, rooms));
-
-  std::vector<std::uint8_t> title(16384, 0);
-  for (std::size_t i = 0; i < title.size(); ++i) title[i] = static_cast<std::uint8_t>((i / 80) % 4 * 0x55);
-  WriteBytes(directory / "VORN.TIT", MemoryImageBytes(0xB800, 0, title));
-  WriteBytes(directory / "VORN.EGA", MemoryImageBytes(0x2000, 0, SolidSheet(true)));
-  WriteBytes(directory / "VORN.CGA", MemoryImageBytes(0x2000, 0, SolidSheet(false)));
+  game.title.assign(16384, 0);
+  for (std::size_t i = 0; i < game.title.size(); ++i) game.title[i] = static_cast<std::uint8_t>((i / 80) % 4 * 0x55);
+  game.egaSheet = SolidSheet(DisplayMode::Ega16);
+  game.cgaSheet = SolidSheet(DisplayMode::Cga4);
+  WriteGame(directory, game);
 }
 
 std::string FailureScreenText(int code) {

@@ -13,6 +13,10 @@
 
 #include "display/Surface.h"
 
+namespace testing {
+class AssertionResult;
+}
+
 namespace vorn::test {
 
 using PixelSet = std::set<std::pair<int, int>>;  // (x, y)
@@ -59,6 +63,18 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 std::vector<std::uint8_t> MemoryImageBytes(std::uint16_t segment, std::uint16_t offset,
                                            const std::vector<std::uint8_t>& image);
 
+// Runs `body` with the rights of an ordinary user, so that file permissions deny what they deny
+// every user: as it is when the tests do not run as root; as root, in a child process that has
+// become "nobody" (uid and gid 65534, no groups), whose failed expectations fail the test. Files
+// the body must reach have to be reachable by others.
+void AsUnprivilegedUser(const std::function<void()>& body);
+
+// Whether `errors` is exactly one line, the tool's report of a failure with `code` at `path`:
+// "failure CODE: PATH: why", or for a usage error (code 2) "vornlens-tool: why". An empty path
+// checks the code alone.
+::testing::AssertionResult IsOneFailureLine(const std::string& errors, int code,
+                                            const std::filesystem::path& path = {});
+
 // Runs a shell command line and returns its exit status and standard output.
 struct CommandResult {
   int status = -1;
@@ -69,6 +85,26 @@ CommandResult RunCommand(const std::string& commandLine);
 }  // namespace vorn::test
 
 namespace vorn::test {
+
+// An image block of width x height pixels with colour(x, y), in the layout of `mode`: the test's
+// own encoder, written from the layout rather than with the code under test. A colour above the
+// mode's largest is taken as the largest.
+std::vector<std::uint8_t> BlockBytes(DisplayMode mode, int width, int height,
+                                     const std::function<int(int x, int y)>& colour);
+
+// The five files of a game as the tests write them: the memory images of the room file, the two
+// tile sheets and the title (its Cga4 display memory), and vorn.dat's text.
+struct GameImages {
+  std::vector<std::uint8_t> rooms;
+  std::vector<std::uint8_t> egaSheet;
+  std::vector<std::uint8_t> cgaSheet;
+  std::vector<std::uint8_t> title;
+  std::string glyphs;
+  std::uint16_t roomSegment = 0x1000;   // no reader looks at it
+  std::uint16_t sheetSegment = 0x2000;  // nor at this one
+};
+// The one game writer of the tests.
+void WriteGame(const std::filesystem::path& directory, const GameImages& game);
 
 // A small but complete game directory: 26 letter glyphs, a title picture in stripes, tile sheets of
 // both modes whose record m is a solid block of colour m mod 15 + 1 (m mod 3 + 1 in Cga4), and 25

@@ -135,8 +135,7 @@ TEST_P(BadInputTest, ShowsTheRightScreenAndStatus) {
     EXPECT_EQ(errorText, "");
   } else {
     // Beside the screen, which shows only the code, one line says what failed and where.
-    EXPECT_EQ(errorText.rfind("failure " + std::to_string(c.status) + ": ", 0), 0u) << errorText;
-    EXPECT_EQ(std::count(errorText.begin(), errorText.end(), '\n'), 1) << errorText;
+    EXPECT_TRUE(IsOneFailureLine(errorText, c.status));
     if (c.names) {
       EXPECT_NE(errorText.find(game.string() + "/" + c.names), std::string::npos) << errorText;
     }
@@ -161,22 +160,16 @@ INSTANTIATE_TEST_SUITE_P(Replay, BadInputTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BadInputTest, UnreadableFileIsPermissionDenied) {
-  // Permissions do not deny root; as root the tool runs as "nobody" where setpriv can arrange it.
-  std::string asUser;
-  if (::geteuid() == 0) {
-    if (RunCommand("command -v setpriv >/dev/null").status != 0) {
-      GTEST_SKIP() << "running as root without setpriv: file permissions do not deny reading";
-    }
-    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
   ScratchDir scratch;
   const fs::path game = scratch / "game";
   WriteMinimalGame(game);
   fs::permissions(game / "vorn.dat", fs::perms::none);
-  const CommandResult result = RunCommand(asUser + VORN_TOOL + " replay --game '" + game.string() +
-                                          "' --keys a --format pgm --out '" + (scratch / "x.pgm").string() + "'");
-  EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(result.output, FailureScreenText(70));
+  AsUnprivilegedUser([&] {
+    const CommandResult result = RunCommand(std::string(VORN_TOOL) + " replay --game '" + game.string() +
+                                            "' --keys a --format pgm --out '" + (scratch / "x.pgm").string() + "'");
+    EXPECT_EQ(result.status, 70);
+    EXPECT_EQ(result.output, FailureScreenText(70));
+  });
 }
 
 }  // namespace

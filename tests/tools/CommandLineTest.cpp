@@ -50,7 +50,7 @@ TEST(CommandLineTest, BadArgumentsEndWithTwoAndOneLine) {
     const CommandResult result = RunCommand(std::string(VORN_TOOL) + " " + c.arguments + " 2>&1");
     EXPECT_EQ(result.status, 2) << result.output;
     EXPECT_NE(result.output.find(c.named), std::string::npos) << result.output;
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_TRUE(IsOneFailureLine(result.output, 2));
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }

@@ -178,7 +178,7 @@ TEST(ToolDraw, MalformedTextArgumentIsAUsageError) {
     const DrawRun run = Draw(dir, "", {"bm10,10r3", arg});
     EXPECT_EQ(run.status, 2) << arg;
     EXPECT_TRUE(run.page.empty()) << arg;
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_TRUE(IsOneFailureLine(run.errors, 2));
   }
 }
 

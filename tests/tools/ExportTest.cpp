@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageReading.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
 #include "tools/ImageFile.h"
@@ -213,7 +214,7 @@ TEST_F(ExportTest, BadArgumentsAreRefusedWithStatusTwo) {
     SCOPED_TRACE(arguments);
     const CommandResult result = Export(arguments + " --out '" + target.string() + "'");
     EXPECT_EQ(result.status, 2) << result.output;
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_TRUE(IsOneFailureLine(result.output, 2));
     EXPECT_FALSE(fs::exists(target));
   }
   EXPECT_EQ(Export("--room 3").status, 2);  // --out is required

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ImageReading.h"
 #include "display/Cp437Font.h"
 #include "support/TestSupport.h"
 #include "tools/ImageFile.h"
@@ -58,7 +59,7 @@ TEST(ExportViewsTest, ScalesThatAreNoMultipleOfFiveAndOtherMisfitsAreRefusedWith
     SCOPED_TRACE(arguments);
     const CommandResult result = Export(arguments + " --out '" + target.string() + "'");
     EXPECT_EQ(result.status, 2) << result.output;
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_TRUE(IsOneFailureLine(result.output, 2));
     EXPECT_FALSE(fs::exists(target));
   }
 }

@@ -80,13 +80,10 @@ TEST(HostileFilesTest, PackNamesTheSourceThatIsNotAFile) {
       const ToolRun run = Tool(dir, "pack " + Quote(dir / "src") + " " + Quote(dir / "game"));
       const int code = intruder.code;
       EXPECT_EQ(run.status, code) << run.errors;
-      EXPECT_EQ(run.errors.rfind("failure " + std::to_string(code) + ": " + (dir / "src" / source).string() + ": ", 0),
-                0u)
-          << run.errors;
+      EXPECT_TRUE(IsOneFailureLine(run.errors, code, dir / "src" / source));
       if (!folderBelongs) {
         EXPECT_NE(run.errors.find(intruder.why), std::string::npos) << run.errors;
       }
-      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
       EXPECT_FALSE(fs::exists(dir / "game" / "VORN.ROO"));
     }
   }
@@ -105,33 +102,25 @@ TEST(HostileFilesTest, UnpackReportsTheGameFileThatIsNotAFileAndGoesOn) {
       Replace(dir / "game" / name, intruder);
       const ToolRun run = Tool(dir, "unpack " + Quote(dir / "game") + " " + Quote(dir / "src"));
       EXPECT_EQ(run.status, 1) << run.errors;
-      EXPECT_EQ(run.errors.rfind(
-                    "failure " + std::to_string(intruder.code) + ": " + (dir / "game" / name).string() + ": ", 0),
-                0u)
-          << run.errors;
-      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+      EXPECT_TRUE(IsOneFailureLine(run.errors, intruder.code, dir / "game" / name));
       EXPECT_TRUE(fs::exists(dir / "src" / (std::string_view(name) == "vorn.dat" ? "title.png" : "glyphs.txt")));
     }
   }
 }
 
-// A folder that cannot be read is permission denied (70). Permissions do not deny root: as root
-// the tool runs as "nobody" where setpriv can arrange it.
+// A folder that cannot be read is permission denied (70).
 TEST(HostileFilesTest, AFolderThatCannotBeReadIsPermissionDenied) {
-  std::string asUser;
-  if (::geteuid() == 0) {
-    if (RunCommand("command -v setpriv >/dev/null").status != 0) GTEST_SKIP() << "root without setpriv";
-    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
   ScratchDir dir;
   fs::copy(kDemo, dir / "src", fs::copy_options::recursive);
   fs::permissions(dir / "src" / "tiles" / "ega", fs::perms::none);
-  const CommandResult result =
-      RunCommand(asUser + VORN_TOOL + " pack " + Quote(dir / "src") + " /tmp/vornlens-never 2>&1");
+  AsUnprivilegedUser([&] {
+    const CommandResult result =
+        RunCommand(std::string(VORN_TOOL) + " pack " + Quote(dir / "src") + " /tmp/vornlens-never 2>&1");
+    EXPECT_EQ(result.status, 70) << result.output;
+    EXPECT_EQ(result.output,
+              "failure 70: " + (dir / "src" / "tiles" / "ega").string() + ": cannot list: Permission denied\n");
+  });
   fs::permissions(dir / "src" / "tiles" / "ega", fs::perms::owner_all);
-  EXPECT_EQ(result.status, 70) << result.output;
-  EXPECT_EQ(result.output,
-            "failure 70: " + (dir / "src" / "tiles" / "ega").string() + ": cannot list: Permission denied\n");
 }
 
 TEST(HostileFilesTest, OutputThatIsNotARegularFileIsNeverReplaced) {

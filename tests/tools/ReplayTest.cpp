@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageReading.h"
 #include "display/Cp437Font8x16.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
@@ -129,7 +130,7 @@ TEST_F(ReplayTest, ABadKeyListIsOneLineNamingTheEntryAndStatusTwo) {
     EXPECT_EQ(result.status, 2);
     const std::string entry = std::string(keys).substr(std::string(keys).rfind(',') + 1);
     EXPECT_NE(result.output.find("\"" + entry + "\""), std::string::npos) << result.output;
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_TRUE(test::IsOneFailureLine(result.output, 2));
     EXPECT_FALSE(std::filesystem::exists(out()));
   }
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "ImageReading.h"
 #include "support/TestSupport.h"
 #include "tools/ImageFile.h"
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "ImageReading.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
 #include "tools/Commands.h"

@@ -38,45 +38,11 @@ inline std::uint8_t TileRecordPixel(DisplayMode mode, int record, int i, int j) 
   return static_cast<std::uint8_t>(1 + record % largest);
 }
 
-// One 16 x 16 block in the mode's layout, from a pixel function.
-template <typename PixelOf>
-std::vector<std::uint8_t> BlockBytes(DisplayMode mode, PixelOf pixelOf) {
-  std::vector<std::uint8_t> bytes;
-  auto word = [&bytes](int value) {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-  };
-  if (mode == DisplayMode::Cga4) {
-    word(32);
-    word(16);
-    for (int j = 0; j < 16; ++j) {
-      for (int b = 0; b < 4; ++b) {
-        int byte = 0;
-        for (int k = 0; k < 4; ++k) byte |= (pixelOf(4 * b + k, j) & 3) << (6 - 2 * k);
-        bytes.push_back(static_cast<std::uint8_t>(byte));
-      }
-    }
-  } else {
-    word(16);
-    word(16);
-    for (int j = 0; j < 16; ++j) {
-      for (int plane = 0; plane < 4; ++plane) {
-        for (int b = 0; b < 2; ++b) {
-          int byte = 0;
-          for (int k = 0; k < 8; ++k) byte |= ((pixelOf(8 * b + k, j) >> plane) & 1) << (7 - k);
-          bytes.push_back(static_cast<std::uint8_t>(byte));
-        }
-      }
-    }
-  }
-  return bytes;
-}
-
 // The memory image of a tile sheet: `records` records 138 bytes apart.
 inline std::vector<std::uint8_t> TileSheetImage(DisplayMode mode, int records = kFixtureRecords) {
   std::vector<std::uint8_t> image(kTileRecordSize * static_cast<std::size_t>(records), 0xEE);
   for (int m = 0; m < records; ++m) {
-    const auto block = BlockBytes(mode, [&](int i, int j) { return TileRecordPixel(mode, m, i, j); });
+    const auto block = BlockBytes(mode, 16, 16, [&](int i, int j) { return TileRecordPixel(mode, m, i, j); });
     std::copy(block.begin(), block.end(), image.begin() + static_cast<std::ptrdiff_t>(kTileRecordSize * m));
   }
   return image;
@@ -175,11 +141,13 @@ inline std::string FixtureGlyphFile() {
 
 // Writes VORN.ROO, VORN.EGA, VORN.CGA, vorn.dat and a blank VORN.TIT into `directory`.
 inline void WriteFixtureGame(const std::filesystem::path& directory, const RoomFile& rooms) {
-  WriteBytes(directory / "VORN.ROO", MemoryImageBytes(0x2000, 0, RoomFileImage(rooms)));
-  WriteBytes(directory / "VORN.EGA", MemoryImageBytes(0x3000, 0, TileSheetImage(DisplayMode::Ega16)));
-  WriteBytes(directory / "VORN.CGA", MemoryImageBytes(0x3000, 0, TileSheetImage(DisplayMode::Cga4)));
-  WriteText(directory / "vorn.dat", FixtureGlyphFile());
-  WriteBytes(directory / "VORN.TIT", MemoryImageBytes(0xB800, 0, std::vector<std::uint8_t>(16384, 0)));
+  WriteGame(directory, GameImages{.rooms = RoomFileImage(rooms),
+                                  .egaSheet = TileSheetImage(DisplayMode::Ega16),
+                                  .cgaSheet = TileSheetImage(DisplayMode::Cga4),
+                                  .title = std::vector<std::uint8_t>(16384, 0),
+                                  .glyphs = FixtureGlyphFile(),
+                                  .roomSegment = 0x2000,
+                                  .sheetSegment = 0x3000});
 }
 
 // A viewer in one mode, as the flow has it after the mode choice, on the files of `directory`.

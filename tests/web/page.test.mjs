@@ -45,7 +45,7 @@ test('every request stays on the serving origin', async () => {
   assert.deepEqual(elsewhere, []);
   // The site's own files, no other; the icons are fetched as the engine decides, if at all.
   const asked = [...new Set(session.server.requests)].filter((url) => !/^\/icon-\d+\.png$/.test(url)).sort();
-  const site = ['/', '/fflate.js', '/vornlens-editor.css', '/vornlens-editor.js', '/vornlens-install.js', '/vornlens-page.js',
+  const site = ['/', '/vornlens-editor.css', '/vornlens-editor.js', '/vornlens-install.js', '/vornlens-page.js',
                 '/vornlens-share.js', '/vornlens.css', '/vornlens.js'];
   assert.deepEqual(asked.filter((url) => !site.includes(url) && !['/service-worker.js', '/vornlens.webmanifest'].includes(url)), []);
   for (const url of site) assert.ok(asked.includes(url), `${url} was never asked for`);

@@ -12,7 +12,7 @@
 
 (function () {
   // In the program's order of the game files (GameFileTable).
-  const GAME_FILES = ['VORN.ROO', 'VORN.EGA', 'VORN.CGA', 'VORN.TIT', 'vorn.dat'];
+  const GAME_FILES = [@VORN_GAME_FILES_JS@];  // filled in by the build from the program's table
   const DEMO_DIR = '/demo';
   const CHAT_LIMIT = 2000;  // characters: common chat services cut links past this
 
