@@ -101,6 +101,8 @@ command_lines = [
     ["unpack", "game", "game"],
     ["--help"],
     ["bogus", "--room", "+1"],
+    ["link", "--room", "3", "game", "game"],
+    ["apply", "#v1.AQID", "game", "out"],
 ]
 for i, line in enumerate(command_lines):
     put("FuzzToolCommandLine", f"seed-{i}", b"\0".join(a.encode() for a in line))

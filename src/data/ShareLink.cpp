@@ -1,7 +1,8 @@
 #include "data/ShareLink.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <initializer_list>
+#include <string>
 
 #include "data/Files.h"
 #include "data/Sha256.h"
@@ -10,7 +11,29 @@
 namespace vorn {
 namespace {
 
-[[noreturn]] void Refuse(const std::string& why) { Fail(kBadRequest, "link: " + why); }
+// A piece of a refusal's sentence: text, or a whole number written in decimal.
+struct Piece {
+  Piece(std::string_view text) : text(text) {}
+  Piece(const char* text) : text(text) {}
+  Piece(const std::string& text) : text(text) {}  // a temporary lives to the end of the refusal
+  Piece(int number) : number(number), isNumber(true) {}
+  Piece(std::size_t number) : number(static_cast<long long>(number)), isNumber(true) {}
+  std::string_view text;
+  long long number = 0;
+  bool isNumber = false;
+};
+
+// Out of line and from pieces: built inline, each refusal's string building would weigh in the
+// web page, where the codec is compiled too.
+std::string Sentence(std::initializer_list<Piece> pieces) {
+  std::string text;
+  for (const Piece& piece : pieces) text += piece.isNumber ? std::to_string(piece.number) : std::string(piece.text);
+  return text;
+}
+[[noreturn]] void Refuse(std::initializer_list<Piece> pieces) { Fail(kBadRequest, "link: " + Sentence(pieces)); }
+[[noreturn]] void RefuseGames(std::initializer_list<Piece> pieces) { Fail(kBadRequest, Sentence(pieces)); }
+
+constexpr std::string_view kCarriedOnly = "; a link carries only the rooms' cells and the tile records";
 
 constexpr std::uint8_t kWholeRoomForm = 0;
 
@@ -25,14 +48,13 @@ const std::vector<std::uint8_t>& FileOf(const GameFileBytes& game, GameFileKind 
   return game[static_cast<std::size_t>(kind)];
 }
 
-std::string ModeName(GameFileKind kind) {
+std::string_view ModeName(GameFileKind kind) {
   return kind == GameFileKind::EgaTiles ? "the 16-colour tiles" : "the 4-colour tiles";
 }
 
 // What a file's bytes are, for the refusal of a difference no link carries.
 [[noreturn]] void RefuseDifference(GameFileKind kind, std::size_t at, std::string_view carried) {
-  Fail(kBadRequest, std::string(GameFileName(kind)) + ": differs from the base game's at byte " + std::to_string(at) +
-                        ", " + std::string(carried) + "; a link carries only the rooms' cells and the tile records");
+  RefuseGames({GameFileName(kind), ": differs from the base game's at byte ", at, ", ", carried, kCarriedOnly});
 }
 
 void DiffRooms(const std::vector<std::uint8_t>& base, const std::vector<std::uint8_t>& edited, int onlyRoom,
@@ -82,9 +104,8 @@ template <typename Carried>
 void RequireSameOutside(GameFileKind kind, const std::vector<std::uint8_t>& base,
                         const std::vector<std::uint8_t>& edited, Carried carried, std::string_view what) {
   if (base.size() != edited.size()) {
-    Fail(kBadRequest, std::string(GameFileName(kind)) + ": " + std::to_string(edited.size()) +
-                          " bytes long, the base game's " + std::to_string(base.size()) +
-                          "; a link carries only the rooms' cells and the tile records, not a new length");
+    RefuseGames({GameFileName(kind), ": ", edited.size(), " bytes long, the base game's ", base.size(), kCarriedOnly,
+                 ", not a new length"});
   }
   for (std::size_t at = 0; at < base.size(); ++at) {
     if (base[at] != edited[at] && !carried(at)) RefuseDifference(kind, at, what);
@@ -96,42 +117,45 @@ struct PayloadReader {
   std::span<const std::uint8_t> bytes;
   std::size_t at = 0;
 
-  std::uint8_t Byte(std::string_view what) {
-    Need(1, what);
+  // `what` and `number` name the field for the refusal: "the codes of room 3".
+  std::uint8_t Byte(std::string_view what, int number = -1) {
+    Need(1, what, number);
     return bytes[at++];
   }
-  std::span<const std::uint8_t> Take(std::size_t count, std::string_view what) {
-    Need(count, what);
+  std::span<const std::uint8_t> Take(std::size_t count, std::string_view what, int number = -1,
+                                     std::string_view after = {}) {
+    Need(count, what, number, after);
     const auto taken = bytes.subspan(at, count);
     at += count;
     return taken;
   }
-  void Need(std::size_t count, std::string_view what) const {
-    if (bytes.size() - at < count) {
-      Refuse("its changes end after " + std::to_string(bytes.size()) + " bytes, inside " + std::string(what) +
-             ": the link was cut short or changed");
-    }
+  void Need(std::size_t count, std::string_view what, int number, std::string_view after = {}) const {
+    if (bytes.size() - at >= count) return;
+    if (number < 0) Refuse({"its changes end after ", bytes.size(), " bytes, inside ", what, kCutShort});
+    Refuse({"its changes end after ", bytes.size(), " bytes, inside ", what, number, after, kCutShort});
   }
+  static constexpr std::string_view kCutShort = ": the link was cut short or changed";
 };
 
 void ReadRecords(PayloadReader& reader, GameFileKind kind, std::vector<TileRecordChange>& records) {
-  const std::string mode = ModeName(kind);
-  const int count = reader.Byte("the record count of " + mode);
-  if (count > kTileRecordLimit) {
-    Refuse(std::to_string(count) + " records of " + mode + "; a tile sheet holds " + std::to_string(kTileRecordLimit));
-  }
+  const std::string_view mode = ModeName(kind);
+  const bool ega = kind == GameFileKind::EgaTiles;
+  const int count =
+      reader.Byte(ega ? "the record count of the 16-colour tiles" : "the record count of the 4-colour tiles");
+  if (count > kTileRecordLimit) Refuse({count, " records of ", mode, "; a tile sheet holds ", kTileRecordLimit});
   for (int i = 0; i < count; ++i) {
     TileRecordChange change;
-    change.record = reader.Byte("a record number of " + mode);
+    change.record =
+        reader.Byte(ega ? "a record number of the 16-colour tiles" : "a record number of the 4-colour tiles");
     if (change.record >= kTileRecordLimit) {
-      Refuse("record " + std::to_string(change.record) + " of " + mode + " does not exist (records are 0 ... " +
-             std::to_string(kTileRecordLimit - 1) + ")");
+      Refuse(
+          {"record ", change.record, " of ", mode, " does not exist (records are 0 ... ", kTileRecordLimit - 1, ")"});
     }
     if (!records.empty() && change.record <= records.back().record) {
-      Refuse("the records of " + mode + " are out of order (" + std::to_string(change.record) + " after " +
-             std::to_string(records.back().record) + ")");
+      Refuse({"the records of ", mode, " are out of order (", change.record, " after ", records.back().record, ")"});
     }
-    const auto bytes = reader.Take(kTileRecordSize, "record " + std::to_string(change.record) + " of " + mode);
+    const auto bytes = reader.Take(kTileRecordSize, "record ", change.record,
+                                   ega ? " of the 16-colour tiles" : " of the 4-colour tiles");
     std::copy(bytes.begin(), bytes.end(), change.bytes.begin());
     records.push_back(change);
   }
@@ -155,8 +179,8 @@ void ApplyRecords(const std::vector<TileRecordChange>& records, GameFileKind kin
   for (const TileRecordChange& change : records) {
     const std::size_t start = TileRecordOffset(change.record);
     if (start + kTileRecordSize > file.size()) {
-      Refuse("record " + std::to_string(change.record) + " of " + ModeName(kind) + " lies past the end of " +
-             std::string(GameFileName(kind)) + " (" + std::to_string(file.size()) + " bytes)");
+      Refuse({"record ", change.record, " of ", ModeName(kind), " lies past the end of ", GameFileName(kind), " (",
+              file.size(), " bytes)"});
     }
     std::copy(change.bytes.begin(), change.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(start));
   }
@@ -192,17 +216,18 @@ BaseDigest DigestGame(const GameFileBytes& game) {
 }
 
 std::string DigestText(const BaseDigest& digest) {
+  // By hand: snprintf would bring the whole printf family into the web page.
+  constexpr std::string_view kDigits = "0123456789abcdef";
   std::string text;
   for (const std::uint8_t byte : digest) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", byte);
-    text += hex;
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
   }
   return text;
 }
 
 SharePayload DiffGames(const GameFileBytes& base, const GameFileBytes& edited, int onlyRoom) {
-  if (onlyRoom < 0 || onlyRoom > kRoomCount) Fail(kBadRequest, "no room " + std::to_string(onlyRoom) + " to share");
+  if (onlyRoom < 0 || onlyRoom > kRoomCount) RefuseGames({"no room ", onlyRoom, " to share"});
   SharePayload payload;
   payload.base = DigestGame(base);
   const auto& baseRooms = FileOf(base, GameFileKind::Rooms);
@@ -271,55 +296,50 @@ std::vector<std::uint8_t> EncodeSharePayload(const SharePayload& payload) {
 
 SharePayload DecodeSharePayload(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kLargestSharePayload) {
-    Refuse("its changes are " + std::to_string(bytes.size()) + " bytes long; a link holds at most " +
-           std::to_string(kLargestSharePayload));
+    Refuse({"its changes are ", bytes.size(), " bytes long; a link holds at most ", kLargestSharePayload});
   }
   PayloadReader reader{bytes};
   const int version = reader.Byte("the version");
   if (version != kShareLinkVersion) {
-    Refuse("its changes are of version " + std::to_string(version) + "; this Vornlens opens version " +
-           std::to_string(kShareLinkVersion));
+    Refuse({"its changes are of version ", version, "; this Vornlens opens version ", kShareLinkVersion});
   }
   SharePayload payload;
   const auto digest = reader.Take(kBaseDigestSize, "the digest of its base game");
   std::copy(digest.begin(), digest.end(), payload.base.begin());
   const int rooms = reader.Byte("the room count");
-  if (rooms > kRoomCount) Refuse(std::to_string(rooms) + " rooms; a game has " + std::to_string(kRoomCount));
+  if (rooms > kRoomCount) Refuse({rooms, " rooms; a game has ", kRoomCount});
   for (int i = 0; i < rooms; ++i) {
     RoomChange change;
     change.room = reader.Byte("a room number");
     if (change.room < 1 || change.room > kRoomCount) {
-      Refuse("room " + std::to_string(change.room) + " does not exist (rooms are 1 ... " + std::to_string(kRoomCount) +
-             ")");
+      Refuse({"room ", change.room, " does not exist (rooms are 1 ... ", kRoomCount, ")"});
     }
     if (!payload.rooms.empty() && change.room <= payload.rooms.back().room) {
-      Refuse("its rooms are out of order (room " + std::to_string(change.room) + " after room " +
-             std::to_string(payload.rooms.back().room) + ")");
+      Refuse({"its rooms are out of order (room ", change.room, " after room ", payload.rooms.back().room, ")"});
     }
-    const std::string room = "room " + std::to_string(change.room);
-    const std::size_t count = reader.Byte("the cell count of " + room);
+    const int room = change.room;
+    const std::size_t count = reader.Byte("the cell count of room ", room);
     if (count == kWholeRoomForm) {
-      const auto codes = reader.Take(kWholeRoomSize, "the codes of " + room);
+      const auto codes = reader.Take(kWholeRoomSize, "the codes of room ", room);
       for (std::size_t cell = 0; cell < change.codes.size(); ++cell) {
         change.codes[cell] = static_cast<std::int16_t>(codes[cell] | codes[change.codes.size() + cell] << 8);
         change.cells.push_back(static_cast<std::uint8_t>(cell));
       }
     } else if (count > kMostCellChanges) {
-      Refuse(room + " has " + std::to_string(count) + " changed cells listed one by one; from " +
-             std::to_string(kMostCellChanges + 1) + " on a room is carried whole");
+      Refuse({"room ", room, " has ", count, " changed cells listed one by one; from ", kMostCellChanges + 1,
+              " on a room is carried whole"});
     } else {
-      const auto steps = reader.Take(count, "the cells of " + room);
-      const auto low = reader.Take(count, "the codes of " + room);
-      const auto high = reader.Take(count, "the codes of " + room);
+      const auto steps = reader.Take(count, "the cells of room ", room);
+      const auto low = reader.Take(count, "the codes of room ", room);
+      const auto high = reader.Take(count, "the codes of room ", room);
       std::size_t cell = 0;
       for (std::size_t k = 0; k < count; ++k) {
         if (k > 0 && steps[k] == 0) {
-          Refuse("the cells of " + room + " are out of order (cell " + std::to_string(cell) + " twice)");
+          Refuse({"the cells of room ", room, " are out of order (cell ", cell, " twice)"});
         }
         cell += steps[k];
         if (cell >= change.codes.size()) {
-          Refuse("cell " + std::to_string(cell) + " of " + room + " does not exist (cells are 0 ... " +
-                 std::to_string(change.codes.size() - 1) + ")");
+          Refuse({"cell ", cell, " of room ", room, " does not exist (cells are 0 ... ", change.codes.size() - 1, ")"});
         }
         change.cells.push_back(static_cast<std::uint8_t>(cell));
         change.codes[cell] = static_cast<std::int16_t>(low[k] | high[k] << 8);
@@ -331,16 +351,15 @@ SharePayload DecodeSharePayload(std::span<const std::uint8_t> bytes) {
   ReadRecords(reader, GameFileKind::CgaTiles, payload.cgaRecords);
   if (reader.at != bytes.size()) {
     const std::size_t extra = bytes.size() - reader.at;
-    Refuse(std::to_string(extra) + (extra == 1 ? " byte follows" : " bytes follow") +
-           " the end of its changes: the link was changed");
+    Refuse({extra, extra == 1 ? " byte follows" : " bytes follow", " the end of its changes: the link was changed"});
   }
   return payload;
 }
 
 GameFileBytes ApplySharePayload(const SharePayload& payload, const GameFileBytes& base) {
   if (DigestGame(base) != payload.base) {
-    Refuse("it was made from another game than this one (its base's digest is " + DigestText(payload.base) +
-           ", this game's " + DigestText(DigestGame(base)) + "); nothing was applied");
+    Refuse({"it was made from another game than this one (its base's digest is ", DigestText(payload.base),
+            ", this game's ", DigestText(DigestGame(base)), "); nothing was applied"});
   }
   GameFileBytes edited = base;
   auto& rooms = edited[static_cast<std::size_t>(GameFileKind::Rooms)];
@@ -348,8 +367,8 @@ GameFileBytes ApplySharePayload(const SharePayload& payload, const GameFileBytes
     for (const std::uint8_t cell : change.cells) {
       const std::size_t at = RoomCellOffset(change.room, cell);
       if (at + 2 > rooms.size()) {
-        Refuse("cell " + std::to_string(cell) + " of room " + std::to_string(change.room) + " lies past the end of " +
-               std::string(GameFileName(GameFileKind::Rooms)) + " (" + std::to_string(rooms.size()) + " bytes)");
+        Refuse({"cell ", cell, " of room ", change.room, " lies past the end of ", GameFileName(GameFileKind::Rooms),
+                " (", rooms.size(), " bytes)"});
       }
       WriteWordAt(rooms, at, change.codes[cell]);
     }
@@ -373,7 +392,7 @@ std::string EncodeBase64Url(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> DecodeBase64Url(std::string_view text) {
-  if (text.size() % 4 == 1) Refuse("its data ends inside a character group: the link was cut short");
+  if (text.size() % 4 == 1) Refuse({"its data ends inside a character group: the link was cut short"});
   std::vector<std::uint8_t> bytes;
   bytes.reserve(text.size() * 3 / 4);
   for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -384,8 +403,8 @@ std::vector<std::uint8_t> DecodeBase64Url(std::string_view text) {
       if (k < count) {
         value = Base64UrlValue(text[i + k]);
         if (value < 0) {
-          Refuse("character " + std::to_string(i + k + 1) + " of its data, " + TextWindow(text.substr(i + k, 1), 0) +
-                 ", is none of a link's letters (A-Z, a-z, 0-9, - and _): the link was changed on the way");
+          Refuse({"character ", i + k + 1, " of its data, ", TextWindow(text.substr(i + k, 1), 0),
+                  ", is none of a link's letters (A-Z, a-z, 0-9, - and _): the link was changed on the way"});
         }
       }
       group = group << 6 | static_cast<std::uint32_t>(value);
@@ -393,7 +412,7 @@ std::vector<std::uint8_t> DecodeBase64Url(std::string_view text) {
     const std::size_t produced = count - 1;
     // The bits of a short last group past its bytes are 0 in every link written.
     if (produced < 3 && (group & ((1u << (8 * (3 - produced))) - 1)) != 0) {
-      Refuse("its last character is not one a link ends with: the link was cut short or changed");
+      Refuse({"its last character is not one a link ends with: the link was cut short or changed"});
     }
     for (std::size_t k = 0; k < produced; ++k) bytes.push_back(static_cast<std::uint8_t>(group >> (16 - 8 * k)));
   }
@@ -409,24 +428,22 @@ std::vector<std::uint8_t> ReadShareLinkData(std::string_view link) {
   while (!link.empty() && IsBlank(link.back())) link.remove_suffix(1);
   if (const std::size_t hash = link.rfind('#'); hash != std::string_view::npos) link.remove_prefix(hash + 1);
   if (link.empty() || link.front() != 'v') {
-    Refuse("it has no \"#v" + std::to_string(kShareLinkVersion) + ".\" part: it is no Vornlens share link");
+    Refuse({"it has no \"#v", kShareLinkVersion, ".\" part: it is no Vornlens share link"});
   }
   std::size_t digits = 1;
   while (digits < link.size() && digits <= 9 && link[digits] >= '0' && link[digits] <= '9') ++digits;
   if (digits == 1 || digits >= link.size() || link[digits] != '.') {
-    Refuse("its \"#v\" part does not go on with a version number and a dot: it is no Vornlens share link");
+    Refuse({"its \"#v\" part does not go on with a version number and a dot: it is no Vornlens share link"});
   }
   const std::string_view version = link.substr(1, digits - 1);
   if (version != std::to_string(kShareLinkVersion)) {
-    Refuse("it is of version " + std::string(version) + "; this Vornlens opens version " +
-           std::to_string(kShareLinkVersion) + " links");
+    Refuse({"it is of version ", version, "; this Vornlens opens version ", kShareLinkVersion, " links"});
   }
   const std::string_view data = link.substr(digits + 1);
   if (data.size() > kLargestLinkData) {
-    Refuse("its data is " + std::to_string(data.size()) + " characters long; a link holds at most " +
-           std::to_string(kLargestLinkData));
+    Refuse({"its data is ", data.size(), " characters long; a link holds at most ", kLargestLinkData});
   }
-  if (data.empty()) Refuse("it carries no data after \"v" + std::string(version) + ".\": the link was cut short");
+  if (data.empty()) Refuse({"it carries no data after \"v", version, ".\": the link was cut short"});
   return DecodeBase64Url(data);
 }
 

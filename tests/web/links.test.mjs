@@ -58,15 +58,25 @@ const tool = (...args) => spawnSync(lib.TOOL, args, { encoding: 'utf8' });
 
 async function openLink(link) {
   const page = await session.browser.newPage();
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.goto('about:blank');
   await page.goto(link);
-  await page.waitForFunction(() => window.vornlensShare &&
+  await page.waitFor(() => window.vornlensShare &&
     (window.vornlensShare.state.opened || window.vornlensShare.state.refused || window.vornlensShare.state.waitingForBase),
   { timeout: 20000 });
   return page;
 }
+
+// Gives the page's picker a folder: the folder itself where the engine's driver can pick one, else
+// its files, as a browser without folder picking gives them. Returns the name the page knows it by.
+async function pick(page, dir) {
+  if (page.picksFolders) {
+    await page.setFiles('#folder', [dir]);
+    return path.basename(dir);
+  }
+  const files = fs.readdirSync(dir).map((name) => path.join(dir, name)).filter((file) => fs.statSync(file).isFile());
+  await page.setFiles('#folder', files);
+  return 'picked files';
+}
+const value = (page, id) => page.evaluate((i) => document.getElementById(i).value, id);
 
 // The files of the game the page runs, as the program's file system got them.
 async function shownGame(page) {
@@ -83,34 +93,42 @@ function assertSameGame(actual, expected, what) {
   GAME_FILES.forEach((name, kind) => assert.ok(actual[kind].equals(expected[kind]), `${what}: ${name} differs`));
 }
 
-const status = (page) => page.$eval('#status', (e) => e.textContent);
+const status = (page) => page.text('#status');
 
-test('a link made by the tool opens in the page as the edited game, on the demo at once', async () => {
-  for (const edit of Object.keys(EDITS)) {
-    const files = edited(lib.DEMO, edit);
-    const dir = writeGame(path.join(scratch, 'demo-' + edit.replace(/ /g, '-')), files);
-    const made = tool('link', '--page', session.server.origin + '/index.html', lib.DEMO, dir);
-    assert.equal(made.status, 0, made.stderr);
-    const page = await openLink(made.stdout.trim());
-    assert.equal(await page.evaluate(() => window.vornlensShare.state.opened), 1, edit + ': ' + await status(page));
-    assertSameGame(await shownGame(page), files, edit);
-    await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
-    assert.match(await status(page), /link, on the demo game/);
-    if (edit === 'one room') {
-      // The viewer shows the edited room: room 6 in 16 colours is the tool's picture of it.
-      for (const key of ['a', '1', 'ArrowLeft']) await page.keyboard.press(key);
-      for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
-      const expected = lib.replay('a,1,left,right,right,right,right,right', dir);
-      let shown;
-      for (let attempt = 0; attempt < 100; attempt++) {
-        shown = await lib.readScreen(page);
-        if (lib.samePicture(shown, expected)) break;
-        await new Promise((resolve) => setTimeout(resolve, 20));
+test('a link made by the tool opens in the page as the edited game: on the demo at once, on a generated game with its folder', async () => {
+  for (const base of [lib.DEMO, generated]) {
+    for (const edit of Object.keys(EDITS)) {
+      const what = `${edit} on ${path.basename(base)}`;
+      const files = edited(base, edit);
+      const dir = writeGame(path.join(scratch, 'tool-' + path.basename(base) + '-' + edit.replace(/ /g, '-')), files);
+      const made = tool('link', '--page', session.server.origin + '/index.html', base, dir);
+      assert.equal(made.status, 0, made.stderr);
+      const page = await openLink(made.stdout.trim());
+      if (base !== lib.DEMO) {
+        assert.equal(await page.evaluate(() => window.vornlensShare.state.waitingForBase), true, what);
+        await pick(page, base);
+        await page.waitFor(() => window.vornlensShare.state.opened === 1);
       }
-      assert.ok(lib.samePicture(shown, expected), lib.describeDifference(shown, expected));
+      assert.equal(await page.evaluate(() => window.vornlensShare.state.opened), 1, what + ': ' + await status(page));
+      assertSameGame(await shownGame(page), files, what);
+      await page.waitFor(() => window.vornlens.probe.pictures > 0);
+      assert.match(await status(page), base === lib.DEMO ? /link, on the demo game/ : /link, on the game folder/);
+      if (base === lib.DEMO && edit === 'one room') {
+        // The viewer shows the edited room: room 6 in 16 colours is the tool's picture of it.
+        for (const key of ['a', '1', 'ArrowLeft']) await page.key(key);
+        for (let i = 0; i < 5; i++) await page.key('ArrowRight');
+        const expected = lib.replay('a,1,left,right,right,right,right,right', dir);
+        let shown;
+        for (let attempt = 0; attempt < 100; attempt++) {
+          shown = await lib.readScreen(page);
+          if (lib.samePicture(shown, expected)) break;
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        assert.ok(lib.samePicture(shown, expected), lib.describeDifference(shown, expected));
+      }
+      assert.deepEqual(await page.errors(), []);
+      await page.close();
     }
-    assert.deepEqual(page.errors, []);
-    await page.close();
   }
 });
 
@@ -132,7 +150,7 @@ test('a link made in the page applies with the tool, byte for byte, on the demo 
       fs.rmSync(out, { recursive: true });
     }
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });
 
@@ -141,9 +159,9 @@ test('the Share button: a link of the game shown, its length, the snapshot note,
   const dir = writeGame(path.join(scratch, 'share-button'), files);
   const page = await openLink(tool('link', '--page', session.server.origin + '/index.html', lib.DEMO, dir).stdout.trim());
   await page.click('#share');
-  await page.waitForFunction(() => document.getElementById('share-link').value.includes('#v1.'));
-  const link = await page.$eval('#share-link', (e) => e.value);
-  const note = await page.$eval('#share-note', (e) => e.textContent);
+  await page.waitFor(() => document.getElementById('share-link').value.includes('#v1.'));
+  const link = await value(page, 'share-link');
+  const note = await page.text('#share-note');
   assert.match(note, new RegExp(`The link is ${link.length.toLocaleString('en')} characters long`));
   assert.match(note, /snapshot/);
   assert.ok(link.length > 2000, `all 25 rooms rewritten: ${link.length} characters`);
@@ -152,33 +170,36 @@ test('the Share button: a link of the game shown, its length, the snapshot note,
   assert.equal(applied.status, 0, applied.stderr);
   assertSameGame(readGame(path.join(scratch, 'from-button')), files, 'the Share button\u2019s link');
   // One room alone: the base with that room's cells, nothing else.
-  assert.equal(await page.$eval('#share-room-offer', (e) => e.hidden), false);
-  await page.select('#share-room', '7');
+  assert.equal(await page.evaluate(() => document.getElementById('share-room-offer').hidden), false);
+  await page.evaluate(() => { document.getElementById('share-room').value = '7'; });
   await page.click('#share-room-only');
-  await page.waitForFunction((before) => document.getElementById('share-link').value !== before, {}, link);
-  const oneRoom = await page.$eval('#share-link', (e) => e.value);
+  await page.waitFor((before) => document.getElementById('share-link').value !== before, {}, link);
+  const oneRoom = await value(page, 'share-link');
   assert.ok(oneRoom.length < 400, `one room: ${oneRoom.length} characters`);
   applied = tool('apply', oneRoom, lib.DEMO, path.join(scratch, 'one-room'));
   assert.equal(applied.status, 0, applied.stderr);
   const expected = readGame(lib.DEMO).map((b) => Buffer.from(b));
   files[0].copy(expected[0], 7 + 386 * 7, 7 + 386 * 7, 7 + 386 * 8);
   assertSameGame(readGame(path.join(scratch, 'one-room')), expected, 'room 7 alone');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });
 
 test('Share on a folder: on the demo when the folder is the demo with other rooms, else on the folder as opened', async () => {
   const page = await lib.openPage(session.browser, session.server.origin + '/');
+  // On the demo as it comes there is nothing to share.
+  assert.equal(await page.evaluate(() => document.getElementById('share').hidden), true);
   const files = edited(lib.DEMO, 'one room');
   const demoLike = writeGame(path.join(scratch, 'Demo Like'), files);
   const shareOf = async (dir) => {
-    const before = await page.$eval('#share-link', (e) => e.value);
-    await (await page.$('#folder')).uploadFile(dir);
-    await page.waitForFunction((name) => window.vornlens.probe.game === name, {}, path.basename(dir));
+    const before = await value(page, 'share-link');
+    await page.evaluate(() => { window.vornlens.probe.game = 'before'; });
+    const name = await pick(page, dir);
+    await page.waitFor((n) => window.vornlens.probe.game === n, {}, name);
     await page.click('#share');
-    await page.waitForFunction((b) => document.getElementById('share-note').textContent !== '' &&
-                               document.getElementById('share-link').value !== b, {}, before);
-    return { link: await page.$eval('#share-link', (e) => e.value), note: await page.$eval('#share-note', (e) => e.textContent) };
+    await page.waitFor((b) => document.getElementById('share-note').textContent !== '' &&
+                        document.getElementById('share-link').value !== b, {}, before);
+    return { link: await value(page, 'share-link'), note: await page.text('#share-note') };
   };
   const demoBased = await shareOf(demoLike);
   assert.match(demoBased.note, /It carries 1 room, made on the demo game/);
@@ -187,7 +208,33 @@ test('Share on a folder: on the demo when the folder is the demo with other room
   assertSameGame(readGame(path.join(scratch, 'demo-like-applied')), files, 'a folder shared on the demo');
   const own = await shareOf(generated);
   assert.match(own.note, /It carries no changes: the game shown is the game folder as opened/);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.errors(), []);
+  await page.close();
+});
+
+test('Share in the editor: the link of its work, against the game it edits, with its room offered alone', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await page.click('#edit');
+  await page.waitFor(() => window.vornlensEditor.state().editing, { timeout: 10000 });
+  await page.evaluate(() => window.vornlensEditor.applyEdits([{ t: 'c', room: 1, cell: 17, to: 3 },
+                                                              { t: 'c', room: 12, cell: 40, to: 7 }]));
+  const editorFiles = async () => (await page.evaluate(() => window.vornlensEditor.files()
+    .map((f) => { let s = ''; for (const b of f.bytes) s += String.fromCharCode(b); return btoa(s); })))
+    .map((data) => Buffer.from(data, 'base64'));
+  const expected = await editorFiles();
+  assert.equal(await page.evaluate(() => document.getElementById('share').hidden), false, 'Share in the editor');
+  await page.click('#share');
+  await page.waitFor(() => document.getElementById('share-link').value.includes('#v1.'));
+  const link = await value(page, 'share-link');
+  assert.match(await page.text('#share-note'), /It carries 2 rooms, made on the demo game/);
+  const applied = tool('apply', link, lib.DEMO, path.join(scratch, 'from-editor'));
+  assert.equal(applied.status, 0, applied.stderr);
+  assertSameGame(readGame(path.join(scratch, 'from-editor')), expected, 'the editor\u2019s work');
+  // The room offered alone is the editor's current one.
+  const room = await page.evaluate(() => window.vornlensEditor.state().room);
+  assert.deepEqual(await page.evaluate(() => [...document.getElementById('share-room').options].map((o) => Number(o.value))),
+                   [room]);
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });
 
@@ -202,8 +249,8 @@ test('on another base the page asks for its folder, refuses a wrong one and appl
   assert.match(await status(page), /another game than the bundled demo/);
   assert.equal(await page.evaluate(() => window.vornlens.probe.pictures), 0, 'nothing runs before the base is there');
   // The demo's folder is not the base: refused, saying so, and the link waits on.
-  await (await page.$('#folder')).uploadFile(lib.DEMO);
-  await page.waitForFunction(() => window.vornlensShare.state.refused !== '');
+  await pick(page, lib.DEMO);
+  await page.waitFor(() => window.vornlensShare.state.refused !== '');
   assert.match(await status(page), /is not the game the link was made on/);
   assert.match(await status(page), /Nothing was applied/);
   assert.equal(await page.evaluate(() => window.vornlens.probe.pictures), 0);
@@ -211,11 +258,11 @@ test('on another base the page asks for its folder, refuses a wrong one and appl
   const mixed = path.join(scratch, 'Generated Base');
   fs.mkdirSync(mixed);
   for (const name of GAME_FILES) fs.copyFileSync(path.join(generated, name), path.join(mixed, name.toLowerCase()));
-  await (await page.$('#folder')).uploadFile(mixed);
-  await page.waitForFunction(() => window.vornlensShare.state.opened === 1);
+  const name = await pick(page, mixed);
+  await page.waitFor(() => window.vornlensShare.state.opened === 1);
   assertSameGame(await shownGame(page), files, 'the link on the generated game');
-  assert.match(await status(page), /Generated Base/);
-  assert.deepEqual(page.errors, []);
+  assert.ok((await status(page)).includes(name), await status(page));
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });
 
@@ -249,7 +296,10 @@ test('broken links are refused with their sentence, by the page and by the tool 
     ['an unknown version', '#v2.' + good.slice(4), /it is of version 2; this Vornlens opens version 1 links/],
     ['no version', '#vx', /it is no Vornlens share link/],
     ['damaged deflate', '#v1.' + base64url(Buffer.concat([Buffer.from([0xff]), data.subarray(1)])), /its compressed data is damaged/],
-    ['bytes after the deflate stream', '#v1.' + base64url(Buffer.concat([data, Buffer.from([0])])), /bytes follow the end of its compressed data/],
+    // WebKit's inflater tells neither of these two from the other; the page says so.
+    ['bytes after the deflate stream', '#v1.' + base64url(Buffer.concat([data, Buffer.from([0])])),
+      /bytes follow the end of its compressed data|stops short or goes on past its end/],
+    ['deflate data cut short', '#v1.' + base64url(data.subarray(0, data.length - 6)), /stops short/],
     ['a deflate bomb', linkOf(Buffer.alloc(4 << 20)), /unpacks to more than 28574 bytes/],
     ['cells past the end', linkOf(payload(1, 4, 20, 0, 1, 0)), /inside the cells of room 4/],
     ['a record past the end', linkOf(payload(0, 1, 3, 9, 9)), /inside record 3 of the 16-colour tiles/],
@@ -267,7 +317,7 @@ test('broken links are refused with their sentence, by the page and by the tool 
       window.vornlens.probe.game = 'before';
     });
     await page.evaluate((l) => { window.location.hash = l.slice(1); }, link);
-    await page.waitForFunction(() => window.vornlensShare.state.refused !== '', { timeout: 10000 })
+    await page.waitFor(() => window.vornlensShare.state.refused !== '', { timeout: 10000 })
       .catch(() => assert.fail(`${what}: not refused: ${link.slice(0, 60)}`));
     const text = await status(page);
     assert.match(text, /^This link cannot be opened: /, what);
@@ -280,6 +330,6 @@ test('broken links are refused with their sentence, by the page and by the tool 
     assert.match(applied.stderr, sentence, `${what} with the tool: ${applied.stderr}`);
     assertSameGame(readGame(out), demo, `${what}: OUT_DIR`);
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });

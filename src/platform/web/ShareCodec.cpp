@@ -111,11 +111,6 @@ EMSCRIPTEN_KEEPALIVE int vorn_share_apply() {
   return Guarded([&] { State().edited = vorn::ApplySharePayload(State().payload, State().base); });
 }
 
-// The first room the decoded payload changes, 0 for none.
-EMSCRIPTEN_KEEPALIVE int vorn_share_first_room() {
-  return State().payload.rooms.empty() ? 0 : State().payload.rooms.front().room;
-}
-
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vorn_share_file(int which, int kind) {
   return GameOf(which)[static_cast<std::size_t>(kind)].data();
 }

@@ -88,11 +88,17 @@
       try {
         chunk = await reader.read();
       } catch (error) {
-        // The browsers' own texts: "...truncated", "Junk found after end...", "...not valid...".
+        // The engines' own texts: Chromium's "...truncated" and "Junk found after end...", Firefox's
+        // "...ended without reaching the stream end" and "Unexpected input after the end...";
+        // WebKit says "Extra bytes past the end" for both.
         const text = String(error && error.message);
-        if (/truncat|unexpected end/i.test(text)) throw new ShareError('link: its compressed data stops short: the link was cut short');
-        if (/junk|trailing|after end/i.test(text)) {
+        if (/truncat|ended without/i.test(text)) throw new ShareError('link: its compressed data stops short: the link was cut short');
+        if (/junk|after (the )?end/i.test(text)) {
           throw new ShareError('link: bytes follow the end of its compressed data: the link was changed');
+        }
+        if (/extra bytes/i.test(text)) {
+          throw new ShareError('link: its compressed data stops short or goes on past its end: the link was cut short ' +
+                               'or changed');
         }
         throw new ShareError('link: its compressed data is damaged: the link was changed on the way');
       }
@@ -398,6 +404,21 @@
     panel().addEventListener('keydown', (event) => event.stopPropagation());
     // The demo chosen instead: a link that waited for its base is dropped.
     $('demo').addEventListener('click', () => { waiting = null; state.waitingForBase = false; });
+    // Whether there is anything to share changes with the game shown and with the editor's mode,
+    // which it marks on the body's classes.
+    document.addEventListener('vornlens-game', () => setTimeout(showShareButton));
+    new MutationObserver(showShareButton).observe(document.body, { attributes: true, attributeFilter: ['class'] });
+    showShareButton();
+  }
+
+  // Share is offered where it can carry something: the editor's work, a folder, a link's game. On
+  // the demo as it comes there is nothing to share, and the bar keeps its room for the others.
+  function showShareButton() {
+    const game = window.vornlens && window.vornlens.game();
+    const editor = window.vornlensEditor;
+    const editing = Boolean(editor && (editor.state().editing || (game && game.fromEditor)));
+    $('share').hidden = !(typeof api.source === 'function' || editing || (game && game.files));
+    if ($('share').hidden) panel().hidden = true;
   }
 
   const api = {
