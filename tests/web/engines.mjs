@@ -7,8 +7,18 @@
 //   goto(url)                       navigates and waits for the load event
 //   evaluate(fn, ...args)           runs fn(...args) in the page (fn may be async), returns its value
 //   waitFor(fn, {timeout}, ...args) polls until fn(...args) in the page is truthy
-//   key(name)                       presses and releases one key (KeyboardEvent.key names)
+//   key(name, {modifiers})          presses and releases one key (KeyboardEvent.key names), with
+//                                   modifier keys (['Control', 'Shift', 'Alt']) held around it
 //   click(selector), tap(selector)  a mouse click, a touch (a click where the engine has no touch)
+//   select(selector, value)         a choice in a <select>, with its input and change events
+//   clickAt(x, y, {button})         a mouse click at a point of the viewport (CSS pixels),
+//                                   button 'left' or 'right'
+//   moveTo(x, y)                    the mouse moved to a point of the viewport
+//   drag(points)                    the left button pressed at the first point, moved through the
+//                                   others in small steps, released at the last
+//   tapAt(x, y), longPress(x, y, ms)  a touch at a point, quick or held; only where `hasTouch`
+//   reload()                        reloads and waits for the load event; a "leave the page?"
+//                                   prompt is accepted, as every prompt is
 //   focus(selector), text(selector) element focus, its textContent
 //   setViewport({width, height})    the page's inner size in CSS pixels
 //   screenshot(clip)                PNG bytes of the viewport, or of clip {x, y, width, height}
@@ -17,7 +27,9 @@
 //   close()
 //   errors()                        what a user would find in the console, as text: uncaught
 //                                   exceptions, errors and warnings, blocked requests
-// and `requests`, every URL the engine was asked for (null where the driver cannot see them).
+// and `requests`, every URL the engine was asked for (null where the driver cannot see them);
+// `downloads`, the folder a download lands in (null where the driver cannot catch one); `hasTouch`,
+// whether the driver has a touch pointer for tapAt and longPress.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -73,8 +85,9 @@ async function pageErrors(page) {
 
 // --- puppeteer: Chromium and Firefox ------------------------------------------------------------
 
-function puppeteerPage(engine, page, cdp) {
+function puppeteerPage(engine, page, cdp, downloads) {
   const logged = [];
+  page.on('dialog', (dialog) => dialog.accept().catch(() => {}));
   page.on('pageerror', (error) => logged.push('uncaught: ' + String(error)));
   page.on('console', (message) => {
     if (['error', 'warn', 'warning'].includes(message.type())) logged.push(`${message.type()}: ${message.text()}`);
@@ -91,15 +104,41 @@ function puppeteerPage(engine, page, cdp) {
     engine,
     requests,  // every URL the engine was asked for, as the engine saw it
     picksFolders: engine === 'chromium',  // Firefox's driver refuses a folder
+    downloads,
+    hasTouch: true,
     async goto(url) {
       await page.goto(url, { waitUntil: 'load' });
+    },
+    async reload() {
+      await page.reload({ waitUntil: 'load' });
     },
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     async waitFor(fn, { timeout = 10000 } = {}, ...args) {
       await page.waitForFunction(fn, { timeout, polling: 20 }, ...args);
     },
-    key: (name) => page.keyboard.press(name),
+    async key(name, { modifiers = [] } = {}) {
+      for (const modifier of modifiers) await page.keyboard.down(modifier);
+      await page.keyboard.press(name);
+      for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+    },
     click: (selector) => page.click(selector),
+    async select(selector, value) {
+      await page.select(selector, value);
+    },
+    clickAt: (x, y, { button = 'left' } = {}) => page.mouse.click(x, y, { button }),
+    moveTo: (x, y) => page.mouse.move(x, y),
+    async drag(points) {
+      await page.mouse.move(points[0].x, points[0].y);
+      await page.mouse.down();
+      for (const point of points.slice(1)) await page.mouse.move(point.x, point.y, { steps: 3 });
+      await page.mouse.up();
+    },
+    tapAt: (x, y) => page.touchscreen.tap(x, y),
+    async longPress(x, y, ms) {
+      await page.touchscreen.touchStart(x, y);
+      await sleep(ms);
+      await page.touchscreen.touchEnd();
+    },
     async tap(selector) {
       await page.tap(selector);
     },
@@ -118,6 +157,7 @@ function puppeteerPage(engine, page, cdp) {
 async function launchPuppeteer(engine) {
   const puppeteer = require('puppeteer-core');
   const profile = scratchDirectory('profile');
+  const downloads = scratchDirectory('downloads');
   let browser;
   if (engine === 'chromium') {
     const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -128,7 +168,14 @@ async function launchPuppeteer(engine) {
     const executablePath = execFileSync('bash', ['-c', 'command -v firefox-esr']).toString().trim();
     browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, userDataDir: profile,
                                        extraPrefsFirefox: { 'dom.disable_open_during_load': false,
-                                                            'full-screen-api.allow-trusted-requests-only': false } });
+                                                            'full-screen-api.allow-trusted-requests-only': false,
+                                                            // a download is saved at once, where the tests look
+                                                            'browser.download.dir': downloads,
+                                                            'browser.download.folderList': 2,
+                                                            'browser.download.useDownloadDir': true,
+                                                            'browser.download.always_ask_before_handling_new_types': false,
+                                                            'browser.download.start_downloads_in_tmp_dir': false,
+                                                            'browser.download.panel.shown': true } });
   }
   return {
     engine,
@@ -141,12 +188,14 @@ async function launchPuppeteer(engine) {
       if (engine === 'chromium') {
         cdp = await page.createCDPSession();
         await cdp.send('Log.enable');
+        await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
       }
-      return puppeteerPage(engine, page, cdp);
+      return puppeteerPage(engine, page, cdp, downloads);
     },
     async close() {
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
+      fs.rmSync(downloads, { recursive: true, force: true });
     },
   };
 }
@@ -232,8 +281,8 @@ async function startDriver() {
 async function launchWebKit() {
   let driver = await startDriver();
   const binary = minibrowser();
-  const capabilities = { alwaysMatch: { browserName: 'MiniBrowser', 'webkitgtk:browserOptions':
-    { binary, args: ['--automation'] } } };
+  const capabilities = { alwaysMatch: { browserName: 'MiniBrowser', unhandledPromptBehavior: 'accept',
+                                        'webkitgtk:browserOptions': { binary, args: ['--automation'] } } };
   const pages = [];
   return {
     engine: 'webkit',
@@ -282,12 +331,20 @@ function webDriverPage(command, session) {
     return found[ELEMENT];
   };
   const actions = (list) => command('POST', `${session}/actions`, { actions: list });
+  // The mouse's actions; points are whole CSS pixels of the viewport in WebDriver.
+  const at = (x, y) => ({ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport', duration: 0 });
+  const mouse = (list) => actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: list }]);
   const page = {
     engine: 'webkit',
     requests: null,  // plain WebDriver sees no requests; the test server's own list stands for them
     picksFolders: false,  // a folder sent to a file input arrives as one empty file
+    downloads: null,  // MiniBrowser under automation saves nowhere the driver tells of
+    hasTouch: false,  // WebKitGTK's driver has no touch pointer
     async goto(url) {
       await command('POST', `${session}/url`, { url });
+    },
+    async reload() {
+      await command('POST', `${session}/refresh`, {});
     },
     evaluate: (fn, ...args) => run(fn, args),
     async waitFor(fn, { timeout = 10000 } = {}, ...args) {
@@ -305,13 +362,38 @@ function webDriverPage(command, session) {
         await sleep(20);
       }
     },
-    async key(name) {
-      const value = WEBDRIVER_KEYS[name] || name;
-      await actions([{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }]);
+    async key(name, { modifiers = [] } = {}) {
+      const values = [...modifiers, name].map((key) => WEBDRIVER_KEYS[key] || key);
+      await actions([{ type: 'key', id: 'keyboard', actions: [...values.map((value) => ({ type: 'keyDown', value })),
+                                                               ...values.reverse().map((value) => ({ type: 'keyUp', value }))] }]);
     },
     async click(selector) {
       await command('POST', `${session}/element/${await element(selector)}/click`, {});
     },
+    // As puppeteer does it: the value set, then the events a user's choice sends.
+    select: (selector, value) => run((s, v) => {
+      const list = document.querySelector(s);
+      list.value = v;
+      list.dispatchEvent(new Event('input', { bubbles: true }));
+      list.dispatchEvent(new Event('change', { bubbles: true }));
+    }, [selector, value]),
+    async clickAt(x, y, { button = 'left' } = {}) {
+      const b = button === 'right' ? 2 : 0;
+      await mouse([at(x, y), { type: 'pointerDown', button: b }, { type: 'pointerUp', button: b }]);
+    },
+    moveTo: (x, y) => mouse([at(x, y)]),
+    async drag(points) {
+      const moves = [];
+      for (let i = 1; i < points.length; i++) {
+        for (let step = 1; step <= 3; step++) {
+          moves.push(at(points[i - 1].x + (points[i].x - points[i - 1].x) * step / 3,
+                        points[i - 1].y + (points[i].y - points[i - 1].y) * step / 3));
+        }
+      }
+      await mouse([at(points[0].x, points[0].y), { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }]);
+    },
+    tapAt() { throw new Error('WebKitGTK\'s driver has no touch pointer'); },
+    longPress() { throw new Error('WebKitGTK\'s driver has no touch pointer'); },
     // WebKitGTK's driver has no touch pointer: the button's pointer events come from the mouse.
     async tap(selector) {
       const origin = { [ELEMENT]: await element(selector) };
