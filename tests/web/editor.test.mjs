@@ -291,8 +291,26 @@ test('an unedited save is the input byte for byte, under the folder\'s own names
   await page.close();
 });
 
-test('saving into a folder writes the changed file whole, and only that one', async () => {
+test('saving into a folder writes the changed file whole, and only that one', async (t) => {
   const page = await openPage(session.server.origin + '/');
+  // Folders are picked for writing only where the engine has the File System Access API; elsewhere
+  // the buttons are absent, and Download zip (tested above) is the way to save.
+  await openEditor(page);
+  const picker = await page.evaluate(() => typeof window.showDirectoryPicker === 'function');
+  const shown = await page.evaluate(() => ['save-folder', 'open-folder'].map((id) => {
+    const button = document.getElementById(id);
+    return Boolean(button && !button.hidden && !button.disabled && button.getClientRects().length);
+  }));
+  assert.deepEqual(shown, [picker, picker], 'the folder buttons are shown exactly where the engine can pick a folder');
+  // The writing itself is tested on a directory of the origin-private file system, wherever the
+  // engine has one with writable streams.
+  const privateFolder = await page.evaluate(() => Boolean(navigator.storage && navigator.storage.getDirectory &&
+                                                     window.FileSystemFileHandle && 'createWritable' in FileSystemFileHandle.prototype));
+  if (!privateFolder) {
+    t.diagnostic(`${page.engine} has no origin-private file system with writable streams: only the buttons' absence is tested`);
+    await page.close();
+    return;
+  }
   const input = readFiles(lib.DEMO);
   const encoded = Object.fromEntries(Object.entries(input).map(([name, bytes]) => [name, bytes.toString('base64')]));
   await page.evaluate(async (files) => {

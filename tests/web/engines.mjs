@@ -16,7 +16,8 @@
 //   moveTo(x, y)                    the mouse moved to a point of the viewport
 //   drag(points)                    the left button pressed at the first point, moved through the
 //                                   others in small steps, released at the last
-//   tapAt(x, y), longPress(x, y, ms)  a touch at a point, quick or held; only where `hasTouch`
+//   tapAt(x, y), longPress(x, y, ms)  a touch at a point, quick or held (the page's own pointer
+//                                   events where the driver has no touch pointer: not `hasTouch`)
 //   reload()                        reloads and waits for the load event; a "leave the page?"
 //                                   prompt is accepted, as every prompt is
 //   focus(selector), text(selector) element focus, its textContent
@@ -29,7 +30,7 @@
 //                                   exceptions, errors and warnings, blocked requests
 // and `requests`, every URL the engine was asked for (null where the driver cannot see them);
 // `downloads`, the folder a download lands in (null where the driver cannot catch one); `hasTouch`,
-// whether the driver has a touch pointer for tapAt and longPress.
+// whether the driver has a touch pointer of its own.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -267,7 +268,7 @@ async function startDriver() {
   for (let attempt = 0; ; attempt++) {
     try {
       await command('GET', '/status', undefined, 2000);
-      return { command, stop };
+      return { command, stop, display: x.display };
     } catch (error) {
       if (attempt > 100) {
         stop();
@@ -301,7 +302,7 @@ async function launchWebKit() {
         driver = await startDriver();
         session = await driver.command('POST', '/session', { capabilities }, 30000);
       }
-      const page = webDriverPage(driver.command, `/session/${session.sessionId}`);
+      const page = webDriverPage(driver.command, `/session/${session.sessionId}`, driver.display);
       pages.push(page);
       await page.setViewport({ width, height });
       return page;
@@ -313,7 +314,7 @@ async function launchWebKit() {
   };
 }
 
-function webDriverPage(command, session) {
+function webDriverPage(command, session, display) {
   let closed = false;
   const run = async (fn, args) => {
     // Async scripts end through the callback WebDriver passes last. The value comes back as a JSON
@@ -334,12 +335,41 @@ function webDriverPage(command, session) {
   // The mouse's actions; points are whole CSS pixels of the viewport in WebDriver.
   const at = (x, y) => ({ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport', duration: 0 });
   const mouse = (list) => actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: list }]);
+  const touch = (x, y, ms) => run((x, y, ms) => new Promise((resolve) => {
+    const target = document.elementFromPoint(x, y);
+    const send = (type, buttons) => target.dispatchEvent(new PointerEvent(type, {
+      bubbles: true, cancelable: true, composed: true, pointerId: 1, pointerType: 'touch', isPrimary: true,
+      clientX: x, clientY: y, button: 0, buttons, width: 20, height: 20, pressure: buttons ? 0.5 : 0 }));
+    send('pointerdown', 1);
+    setTimeout(() => { send('pointerup', 0); resolve(); }, ms);
+  }), [x, y, ms]);
+  // WebKitWebDriver loses the release of a right button (the page keeps it held, and every later
+  // click goes to where it was pressed), while WebKitGTK itself sends it: the right click is made
+  // with real X input on the driver's own display, then the pointer is parked on the window's
+  // toolbar, off the page. Where the page lies on the screen is learnt once, from a real move.
+  const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+  let offset = null;
+  async function rightClickOnDisplay(x, y) {
+    if (!offset) {
+      await run(() => { window.__vornMoved = null; addEventListener('pointermove', (e) => { window.__vornMoved = [e.clientX, e.clientY]; }, true); }, []);
+      const probe = await run(() => [Math.round(innerWidth / 2), Math.round(innerHeight / 2)], []);
+      xdotool('mousemove', String(probe[0]), String(probe[1] + 200));
+      xdotool('mousemove', String(probe[0]), String(probe[1] + 201));
+      for (let attempt = 0; attempt < 100 && !(await run(() => window.__vornMoved, [])); attempt++) await sleep(20);
+      const seen = await run(() => window.__vornMoved, []);
+      if (!seen) throw new Error('no pointer move came from the X display');
+      offset = [probe[0] - seen[0], probe[1] + 201 - seen[1]];
+    }
+    await run(() => { window.__vornReleased = false; addEventListener('pointerup', () => { window.__vornReleased = true; }, { capture: true, once: true }); }, []);
+    xdotool('mousemove', String(Math.round(x + offset[0])), String(Math.round(y + offset[1])), 'click', '3', 'mousemove', '1', '1');
+    for (let attempt = 0; attempt < 100 && !(await run(() => window.__vornReleased, [])); attempt++) await sleep(20);
+  }
   const page = {
     engine: 'webkit',
     requests: null,  // plain WebDriver sees no requests; the test server's own list stands for them
     picksFolders: false,  // a folder sent to a file input arrives as one empty file
     downloads: null,  // MiniBrowser under automation saves nowhere the driver tells of
-    hasTouch: false,  // WebKitGTK's driver has no touch pointer
+    hasTouch: false,  // WebKitGTK's driver has no touch pointer: tapAt and longPress are made in the page
     async goto(url) {
       await command('POST', `${session}/url`, { url });
     },
@@ -379,6 +409,10 @@ function webDriverPage(command, session) {
     }, [selector, value]),
     async clickAt(x, y, { button = 'left' } = {}) {
       const b = button === 'right' ? 2 : 0;
+      if (b === 2) {
+        await rightClickOnDisplay(x, y);
+        return;
+      }
       await mouse([at(x, y), { type: 'pointerDown', button: b }, { type: 'pointerUp', button: b }]);
     },
     moveTo: (x, y) => mouse([at(x, y)]),
@@ -392,8 +426,12 @@ function webDriverPage(command, session) {
       }
       await mouse([at(points[0].x, points[0].y), { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }]);
     },
-    tapAt() { throw new Error('WebKitGTK\'s driver has no touch pointer'); },
-    longPress() { throw new Error('WebKitGTK\'s driver has no touch pointer'); },
+    // WebKitGTK's driver has no touch pointer, nor Xvfb a touch screen: a touch is the pointer
+    // events a finger makes (pointerType 'touch'), sent by the page to what lies under the point.
+    // They are untrusted and carry the mouse's pointer id, the one pointer that is always active,
+    // so that a handler may capture it.
+    tapAt: (x, y) => touch(x, y, 30),
+    longPress: (x, y, ms) => touch(x, y, ms),
     // WebKitGTK's driver has no touch pointer: the button's pointer events come from the mouse.
     async tap(selector) {
       const origin = { [ELEMENT]: await element(selector) };
