@@ -71,13 +71,20 @@ async function downloadZip(page, name) {
   if (page.downloads) {
     const before = new Set(fs.readdirSync(page.downloads));
     await page.click('#download');
+    // Done when the new zip is there and the engine's part file (.crdownload, .part) is gone: Firefox
+    // makes the zip's name empty at the start.
+    const done = () => {
+      const names = fs.readdirSync(page.downloads).filter((f) => !before.has(f));
+      const found = names.find((f) => f.endsWith('.zip'));
+      if (!found || names.some((f) => /\.(crdownload|part)$/.test(f))) return null;
+      return fs.statSync(path.join(page.downloads, found)).size > 0 ? found : null;
+    };
     for (let attempt = 0; attempt < 200 && !zip; attempt++) {
       await sleep(50);
-      zip = fs.readdirSync(page.downloads).find((f) => f.endsWith('.zip') && !before.has(f));
+      zip = done();
     }
     assert.ok(zip, 'no zip was downloaded');
     zip = path.join(page.downloads, zip);
-    await sleep(100);  // the engine renames its part file when done; read what it renamed
   } else {
     await page.click('#download');
     const bytes = await page.evaluate(() => {
