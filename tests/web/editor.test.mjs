@@ -183,12 +183,15 @@ test('a scripted session: what is saved is what pack makes of the same edits, an
   await clickCell(page, ...floor);
   editRoom(sources, 2, (g) => fill(g, floor[0], floor[1], 5));
 
-  // Replace every wall of room 2 by moss: the right button picks (and paints nothing), then moss
-  // is chosen in the palette.
+  // Replace every wall of room 2 by moss: the right button and Alt pick (and paint nothing), then
+  // moss is chosen in the palette.
   await page.key('a');
   await page.click('[data-code="2"]');
   await clickCell(page, 1, 1, { button: 'right' });
   assert.equal((await state(page)).code, 5, 'a right click did not pick');
+  await page.click('[data-code="2"]');
+  await clickCell(page, 1, 1, { modifiers: ['Alt'] });
+  assert.equal((await state(page)).code, 5, 'an Alt click did not pick');
   await page.click('[data-code="4"]');
   await clickCell(page, 0, 0);
   editRoom(sources, 2, (g) => { for (const row of g) for (let c = 0; c < 16; c++) if (row[c] === 1) row[c] = 4; });

@@ -11,8 +11,8 @@
 //                                   modifier keys (['Control', 'Shift', 'Alt']) held around it
 //   click(selector), tap(selector)  a mouse click, a touch (a click where the engine has no touch)
 //   select(selector, value)         a choice in a <select>, with its input and change events
-//   clickAt(x, y, {button})         a mouse click at a point of the viewport (CSS pixels),
-//                                   button 'left' or 'right'
+//   clickAt(x, y, {button, modifiers})  a mouse click at a point of the viewport (CSS pixels),
+//                                   button 'left' or 'right', with modifier keys held
 //   moveTo(x, y)                    the mouse moved to a point of the viewport
 //   drag(points)                    the left button pressed at the first point, moved through the
 //                                   others in small steps, released at the last
@@ -126,7 +126,11 @@ function puppeteerPage(engine, page, cdp, downloads) {
     async select(selector, value) {
       await page.select(selector, value);
     },
-    clickAt: (x, y, { button = 'left' } = {}) => page.mouse.click(x, y, { button }),
+    async clickAt(x, y, { button = 'left', modifiers = [] } = {}) {
+      for (const modifier of modifiers) await page.keyboard.down(modifier);
+      await page.mouse.click(x, y, { button });
+      for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+    },
     moveTo: (x, y) => page.mouse.move(x, y),
     async drag(points) {
       await page.mouse.move(points[0].x, points[0].y);
@@ -407,13 +411,18 @@ function webDriverPage(command, session, display) {
       list.dispatchEvent(new Event('input', { bubbles: true }));
       list.dispatchEvent(new Event('change', { bubbles: true }));
     }, [selector, value]),
-    async clickAt(x, y, { button = 'left' } = {}) {
+    async clickAt(x, y, { button = 'left', modifiers = [] } = {}) {
       const b = button === 'right' ? 2 : 0;
       if (b === 2) {
+        if (modifiers.length) throw new Error('a right click with keys held is not made in WebKit');
         await rightClickOnDisplay(x, y);
         return;
       }
+      // The keys stay held between action lists (the driver keeps its input state), as a hand holds them.
+      const values = modifiers.map((key) => WEBDRIVER_KEYS[key] || key);
+      if (values.length) await actions([{ type: 'key', id: 'keyboard', actions: values.map((value) => ({ type: 'keyDown', value })) }]);
       await mouse([at(x, y), { type: 'pointerDown', button: b }, { type: 'pointerUp', button: b }]);
+      if (values.length) await actions([{ type: 'key', id: 'keyboard', actions: values.reverse().map((value) => ({ type: 'keyUp', value })) }]);
     },
     moveTo: (x, y) => mouse([at(x, y)]),
     async drag(points) {
