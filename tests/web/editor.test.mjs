@@ -13,99 +13,109 @@ const MAKE_GAME = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 
 const FILES = ['VORN.ROO', 'VORN.EGA', 'VORN.CGA', 'VORN.TIT', 'vorn.dat'];
 const LEGEND = '.#+~,O$!:%^*&';  // the legend unpack writes: code k is character k
 
-// The editor's tests drive Chromium's own page (pointer positions, modifier keys, touch, downloads,
-// the origin-private file system); in the other engines they are skipped.
-const CHROMIUM = lib.ENGINE === 'chromium';
-const ONLY_CHROMIUM = { skip: !CHROMIUM && 'the editor tests drive Chromium' };
-const session = CHROMIUM ? lib.sessionForTests() : {};
+const session = lib.sessionForTests();
 let scratch;
 before(() => { scratch = lib.scratchDirectory('editor'); });
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Opens the page in a Chromium tab and waits for the viewer's first picture; `errors` collects what
-// the page throws.
-async function openPage(url, viewport = { width: 960, height: 800 }) {
-  const page = await session.browser.puppeteer.newPage();
-  await page.setViewport({ deviceScaleFactor: 1, ...viewport });
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.goto(url);
-  await page.waitForFunction(() => window.vornlens && window.vornlens.probe.pictures > 0, { timeout: 20000 });
-  return page;
-}
-const status = (page) => page.$eval('#status', (e) => e.textContent);
+const openPage = (url, viewport) => lib.openPage(session.browser, url, viewport);
+const status = (page) => page.text('#status');
 const state = (page) => page.evaluate(() => window.vornlensEditor.state());
 const readFiles = (dir) => Object.fromEntries(FILES.map((name) => [name, fs.readFileSync(path.join(dir, name))]));
 
 async function openEditor(page) {
   await page.click('#edit');
-  await page.waitForFunction(() => window.vornlensEditor.state().editing, { timeout: 10000 });
+  await page.waitFor(() => window.vornlensEditor.state().editing, { timeout: 10000 });
 }
 
 // A click at (16 c + 8, 16 r + 8) of the grid canvas's backing store, through its shown size.
 async function cellPoint(page, c, r, id = 'edit-room') {
-  const box = await page.$eval('#' + id, (canvas) => {
+  const box = await page.evaluate((id) => {
+    const canvas = document.getElementById(id);
     const b = canvas.getBoundingClientRect();
     return { x: b.x, y: b.y, width: b.width, height: b.height, w: canvas.width, h: canvas.height };
-  });
+  }, id);
   return { x: box.x + (16 * c + 8) * box.width / box.w, y: box.y + (16 * r + 8) * box.height / box.h };
 }
-async function clickCell(page, c, r) {
+async function clickCell(page, c, r, options) {
   const p = await cellPoint(page, c, r);
-  await page.mouse.click(p.x, p.y);
+  await page.clickAt(p.x, p.y, options);
 }
 async function dragCells(page, from, to) {
   const a = await cellPoint(page, ...from);
   const b = await cellPoint(page, ...to);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 3 });
-  await page.mouse.move(b.x, b.y, { steps: 3 });
-  await page.mouse.up();
+  await page.drag([a, { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 }, b]);
 }
 async function clickPixel(page, x, y) {
-  const box = await page.$eval('#edit-tile-pixels', (e) => { const b = e.getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width }; });
-  await page.mouse.click(box.x + (x + 0.5) * box.w / 16, box.y + (y + 0.5) * box.w / 16);
+  const box = await page.evaluate(() => {
+    const b = document.getElementById('edit-tile-pixels').getBoundingClientRect();
+    return { x: b.x, y: b.y, w: b.width };
+  });
+  await page.clickAt(box.x + (x + 0.5) * box.w / 16, box.y + (y + 0.5) * box.w / 16);
 }
 async function roomNumber(page) { return (await state(page)).room; }
 async function goToRoom(page, n) {
   await page.focus('#edit-room');
-  while (await roomNumber(page) !== n) await page.keyboard.press('ArrowRight');
+  while (await roomNumber(page) !== n) await page.key('ArrowRight');
 }
-async function withKey(page, key, work) {
-  await page.keyboard.down(key);
-  await work();
-  await page.keyboard.up(key);
-}
+const ctrl = (page, key) => page.key(key, { modifiers: ['Control'] });
+const shift = (page, key) => page.key(key, { modifiers: ['Shift'] });
 
-// Downloads the zip through #download and unpacks it with unzip; returns the folder.
+// Downloads the zip through #download and unpacks it with unzip; returns the folder. Where the
+// driver cannot catch a download (WebKit's), the button is still clicked and its status line read,
+// and the zip's bytes are taken from the page's own entry point, the one #download saves.
 async function downloadZip(page, name) {
-  const into = path.join(scratch, name + '-download');
-  fs.mkdirSync(into, { recursive: true });
-  const cdp = await page.createCDPSession();
-  await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: into });
-  await page.click('#download');
-  let zip = null;
-  for (let attempt = 0; attempt < 100 && !zip; attempt++) {
-    await sleep(50);
-    zip = fs.readdirSync(into).find((f) => f.endsWith('.zip'));
+  let zip;
+  if (page.downloads) {
+    const before = new Set(fs.readdirSync(page.downloads));
+    await page.click('#download');
+    // Done when the new zip is there and the engine's part file (.crdownload, .part) is gone: Firefox
+    // makes the zip's name empty at the start.
+    const done = () => {
+      const names = fs.readdirSync(page.downloads).filter((f) => !before.has(f));
+      const found = names.find((f) => f.endsWith('.zip'));
+      if (!found || names.some((f) => /\.(crdownload|part)$/.test(f))) return null;
+      return fs.statSync(path.join(page.downloads, found)).size > 0 ? found : null;
+    };
+    for (let attempt = 0; attempt < 200 && !zip; attempt++) {
+      await sleep(50);
+      zip = done();
+    }
+    assert.ok(zip, 'no zip was downloaded');
+    zip = path.join(page.downloads, zip);
+  } else {
+    await page.click('#download');
+    const bytes = await page.evaluate(() => {
+      const data = window.vornlensEditor.zipBytes();
+      let binary = '';
+      for (let i = 0; i < data.length; i += 8192) binary += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+      return btoa(binary);
+    });
+    zip = path.join(scratch, name + '.zip');
+    fs.writeFileSync(zip, Buffer.from(bytes, 'base64'));
   }
-  assert.ok(zip, 'no zip was downloaded');
+  assert.match(await status(page), /^Downloaded .*\.zip: 5 files, \d+ bytes\.$/);
   const out = path.join(scratch, name + '-unzipped');
-  execFileSync('unzip', ['-q', '-o', path.join(into, zip), '-d', out]);
+  execFileSync('unzip', ['-q', '-o', zip, '-d', out]);
   return out;
 }
 
 // The grid of the editor's canvas, or of `vornlens-tool export` (x 51 ... 306, y 0 ... 191), as RGBA.
 async function canvasPixels(page, id) {
-  const data = await page.$eval('#' + id, (canvas) => {
-    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const data = await page.evaluate((id) => {
+    // Read through a copy, as readScreen does: no engine warning on repeated readback.
+    const shown = document.getElementById(id);
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [shown.width, shown.height];
+    const context = canvas.getContext('2d');
+    context.drawImage(shown, 0, 0);
+    const bytes = context.getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
     return btoa(binary);
-  });
+  }, id);
   return Buffer.from(data, 'base64');
 }
 function exportedGrid(game, mode, room) {
@@ -145,7 +155,7 @@ function setPngPixel(file, x, y, rgb) {
   execFileSync('convert', [file, '-fill', rgb, '-draw', `point ${x},${y}`, 'PNG24:' + file]);
 }
 
-test('a scripted session: what is saved is what pack makes of the same edits, and what export draws', ONLY_CHROMIUM, async () => {
+test('a scripted session: what is saved is what pack makes of the same edits, and what export draws', async () => {
   const page = await openPage(session.server.origin + '/', { width: 1280, height: 900 });
   const sources = path.join(scratch, 'session-sources');
   execFileSync(lib.TOOL, ['unpack', '--tiles', 'png', lib.DEMO, sources]);
@@ -154,7 +164,7 @@ test('a scripted session: what is saved is what pack makes of the same edits, an
 
   // The hovered cell is named on the status line.
   const hovered = await cellPoint(page, 7, 0);
-  await page.mouse.move(hovered.x, hovered.y);
+  await page.moveTo(hovered.x, hovered.y);
   assert.equal(await status(page), `room 1, cell 7,0: code ${readRoom(sources, 1)[0][7]}, wall`);
 
   // Pencil: a click and a drag in room 1.
@@ -168,55 +178,64 @@ test('a scripted session: what is saved is what pack makes of the same edits, an
   const room2 = readRoom(sources, 2);
   const floor = [1, 1];
   assert.equal(room2[floor[1]][floor[0]], 0, 'the demo changed: pick another floor cell');
-  await page.keyboard.press('f');
+  await page.key('f');
   await page.click('[data-code="5"]');
   await clickCell(page, ...floor);
   editRoom(sources, 2, (g) => fill(g, floor[0], floor[1], 5));
 
-  // Replace every wall of room 2 by moss, by the key and by the right button's pick.
-  await page.keyboard.press('a');
+  // Replace every wall of room 2 by moss: the right button and Alt pick (and paint nothing), then
+  // moss is chosen in the palette.
+  await page.key('a');
+  await page.click('[data-code="2"]');
+  await clickCell(page, 1, 1, { button: 'right' });
+  assert.equal((await state(page)).code, 5, 'a right click did not pick');
+  await page.click('[data-code="2"]');
+  await clickCell(page, 1, 1, { modifiers: ['Alt'] });
+  assert.equal((await state(page)).code, 5, 'an Alt click did not pick');
   await page.click('[data-code="4"]');
   await clickCell(page, 0, 0);
   editRoom(sources, 2, (g) => { for (const row of g) for (let c = 0; c < 16; c++) if (row[c] === 1) row[c] = 4; });
 
   // A rectangle in room 3; then the same cells selected, copied and pasted into room 4.
   await goToRoom(page, 3);
-  await page.keyboard.press('p');
+  await page.key('p');
   await page.click('[data-code="6"]');
   await dragCells(page, [3, 3], [6, 5]);
   editRoom(sources, 3, (g) => { for (let r = 3; r <= 5; r++) for (let c = 3; c <= 6; c++) g[r][c] = 6; });
-  await page.keyboard.press('r');
+  await page.key('r');
   await dragCells(page, [2, 2], [6, 5]);
-  await withKey(page, 'Control', () => page.keyboard.press('c'));
+  await ctrl(page, 'c');
   const copied = readRoom(sources, 3).slice(2, 6).map((row) => row.slice(2, 7));
-  await page.keyboard.press('ArrowRight');
+  await page.key('ArrowRight');
   assert.equal(await roomNumber(page), 4, 'the arrows on the grid step the rooms');
-  await withKey(page, 'Shift', async () => { await page.keyboard.press('ArrowDown'); await page.keyboard.press('ArrowRight'); });
-  await withKey(page, 'Control', () => page.keyboard.press('v'));
+  await shift(page, 'ArrowDown');
+  await shift(page, 'ArrowRight');
+  await ctrl(page, 'v');
   editRoom(sources, 4, (g) => { for (let r = 0; r < 4; r++) for (let c = 0; c < 5; c++) g[3 + r][3 + c] = copied[r][c]; });
 
   // Undo and redo of the paste, by both keys; then a paint undone for good.
   const before = await state(page);
-  await withKey(page, 'Control', () => page.keyboard.press('z'));
+  await ctrl(page, 'z');
   assert.equal((await state(page)).undo, before.undo - 1);
-  await withKey(page, 'Control', () => withKey(page, 'Shift', () => page.keyboard.press('Z')));
-  await withKey(page, 'Control', () => page.keyboard.press('z'));
-  await withKey(page, 'Control', () => page.keyboard.press('y'));
+  await page.key('Z', { modifiers: ['Control', 'Shift'] });
+  await ctrl(page, 'z');
+  await ctrl(page, 'y');
   assert.equal((await state(page)).undo, before.undo);
-  await page.keyboard.press('b');
+  await page.key('b');
   await page.click('[data-code="2"]');
   await clickCell(page, 0, 0);
-  await withKey(page, 'Control', () => page.keyboard.press('z'));
+  await ctrl(page, 'z');
 
   // The keyboard alone: the cell cursor and Space.
   await page.click('[data-code="7"]');
   await page.focus('#edit-room');
-  await withKey(page, 'Shift', async () => { await page.keyboard.press('ArrowRight'); await page.keyboard.press('ArrowDown'); });
-  await page.keyboard.press(' ');
+  await shift(page, 'ArrowRight');
+  await shift(page, 'ArrowDown');
+  await page.key(' ');
   editRoom(sources, 4, (g) => { g[1][1] = 7; });
 
   // A tile pixel in each mode: record 8 (the door).
-  const recordRgb = async (colour) => page.$eval(`#edit-colours [data-colour="${colour}"]`, (e) => e.style.background);
+  const recordRgb = async (colour) => page.evaluate((c) => document.querySelector(`#edit-colours [data-colour="${c}"]`).style.background, colour);
   await page.select('#edit-record', '8');
   await page.click('#edit-colours [data-colour="12"]');
   const egaRgb = await recordRgb(12);
@@ -248,7 +267,7 @@ test('a scripted session: what is saved is what pack makes of the same edits, an
       assert.ok((await canvasPixels(page, 'edit-room')).equals(exportedGrid(saved, name, room)), `room ${room} in ${name}`);
     }
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.errors(), []);
   await page.close();
 });
 
@@ -262,12 +281,14 @@ function makeGame(name, spoil = null) {
   return dir;
 }
 async function openFolder(page, dir) {
-  const input = await page.$('#folder');
-  await input.uploadFile(dir);
-  await page.waitForFunction((name) => window.vornlens.probe.game === name, {}, path.basename(dir));
+  // Where the driver cannot pick a folder, the folder's files are picked, as in the folder tests.
+  const name = page.picksFolders ? path.basename(dir) : 'picked files';
+  const files = fs.readdirSync(dir).map((file) => path.join(dir, file));
+  await page.setFiles('#folder', page.picksFolders ? [dir] : files);
+  await page.waitFor((n) => window.vornlens.probe.game === n, {}, name);
 }
 
-test('an unedited save is the input byte for byte, under the folder\'s own names', ONLY_CHROMIUM, async () => {
+test('an unedited save is the input byte for byte, under the folder\'s own names', async () => {
   const dir = makeGame('Unedited');
   const page = await openPage(session.server.origin + '/');
   await openFolder(page, dir);
@@ -280,8 +301,26 @@ test('an unedited save is the input byte for byte, under the folder\'s own names
   await page.close();
 });
 
-test('saving into a folder writes the changed file whole, and only that one', ONLY_CHROMIUM, async () => {
+test('saving into a folder writes the changed file whole, and only that one', async (t) => {
   const page = await openPage(session.server.origin + '/');
+  // Folders are picked for writing only where the engine has the File System Access API; elsewhere
+  // the buttons are absent, and Download zip (tested above) is the way to save.
+  await openEditor(page);
+  const picker = await page.evaluate(() => typeof window.showDirectoryPicker === 'function');
+  const shown = await page.evaluate(() => ['save-folder', 'open-folder'].map((id) => {
+    const button = document.getElementById(id);
+    return Boolean(button && !button.hidden && !button.disabled && button.getClientRects().length);
+  }));
+  assert.deepEqual(shown, [picker, picker], 'the folder buttons are shown exactly where the engine can pick a folder');
+  // The writing itself is tested on a directory of the origin-private file system, wherever the
+  // engine has one with writable streams.
+  const privateFolder = await page.evaluate(() => Boolean(navigator.storage && navigator.storage.getDirectory &&
+                                                     window.FileSystemFileHandle && 'createWritable' in FileSystemFileHandle.prototype));
+  if (!privateFolder) {
+    t.diagnostic(`${page.engine} has no origin-private file system with writable streams: only the buttons' absence is tested`);
+    await page.close();
+    return;
+  }
   const input = readFiles(lib.DEMO);
   const encoded = Object.fromEntries(Object.entries(input).map(([name, bytes]) => [name, bytes.toString('base64')]));
   await page.evaluate(async (files) => {
@@ -325,41 +364,40 @@ test('saving into a folder writes the changed file whole, and only that one', ON
   await page.close();
 });
 
-test('a reload in mid-session brings the work back exactly; discard clears it', ONLY_CHROMIUM, async () => {
+test('a reload in mid-session brings the work back exactly; discard clears it', async () => {
   const page = await openPage(session.server.origin + '/');
-  page.on('dialog', (dialog) => dialog.accept());  // leaving with unsaved work asks first
   await openEditor(page);
   await page.click('[data-code="10"]');
   await clickCell(page, 4, 4);
-  await page.keyboard.press('ArrowRight');
+  await page.key('ArrowRight');
   await dragCells(page, [1, 1], [3, 1]);
   await page.select('#edit-record', '13');
   await page.click('#edit-colours [data-colour="9"]');
   await clickPixel(page, 0, 0);
-  await withKey(page, 'Control', () => page.keyboard.press('z'));  // one action on the redo stack
+  await ctrl(page, 'z');  // one action on the redo stack
   const zipped = async () => page.evaluate(() => window.vornlensEditor.files().map((f) => btoa(String.fromCharCode(...f.bytes.subarray(0, 12000)))).join());
   const edited = await zipped();
   const before = await state(page);
   await page.evaluate(() => window.vornlensEditor.settled());
   await page.reload();
-  await page.waitForSelector('#resume', { visible: true, timeout: 10000 });
+  await page.waitFor(() => document.getElementById('resume') && !document.getElementById('edit-resume').hidden);
   await page.click('#resume');
-  await page.waitForFunction(() => window.vornlensEditor.state().editing);
+  await page.waitFor(() => window.vornlensEditor.state().editing);
   assert.equal(await zipped(), edited);
   const after = await state(page);
   assert.deepEqual([after.undo, after.redo, after.room, after.dirty], [before.undo, before.redo, before.room, true]);
-  await withKey(page, 'Control', () => page.keyboard.press('y'));  // the kept redo still applies
+  await ctrl(page, 'y');  // the kept redo still applies
   assert.equal((await state(page)).undo, before.undo + 1);
   await page.evaluate(() => window.vornlensEditor.settled());
 
   await page.reload();
-  await page.waitForSelector('#discard', { visible: true, timeout: 10000 });
+  await page.waitFor(() => document.getElementById('discard') && !document.getElementById('edit-resume').hidden);
   await page.click('#discard');
   await page.evaluate(() => window.vornlensEditor.settled());
   await page.reload();
-  await page.waitForFunction(() => window.vornlens.probe.pictures > 0);
+  await page.waitFor(() => window.vornlens.probe.pictures > 0);
   await sleep(300);
-  assert.equal(await page.$('#resume'), null, 'the discarded work was offered again');
+  assert.equal(await page.evaluate(() => document.getElementById('resume')), null, 'the discarded work was offered again');
   await openEditor(page);
   const fresh = await page.evaluate(() => window.vornlensEditor.files().map((f) => f.bytes.length));
   assert.deepEqual(fresh, FILES.map((name) => fs.statSync(path.join(lib.DEMO, name)).size));
@@ -367,7 +405,7 @@ test('a reload in mid-session brings the work back exactly; discard clears it', 
   await page.close();
 });
 
-test('a folder the editor cannot read gets the failure screen, a status line naming the file, and no editor', ONLY_CHROMIUM, async () => {
+test('a folder the editor cannot read gets the failure screen, a status line naming the file, and no editor', async () => {
   const cases = [
     { name: 'Without CGA', spoil: (dir) => fs.rmSync(path.join(dir, 'VoRn.CgA')), code: 53, file: /VoRn\.CgA|VORN\.CGA/, keys: 'a,2' },
     { name: 'Short EGA', code: 54, file: /vorn\.EGA/, keys: 'a,1',
@@ -378,43 +416,41 @@ test('a folder the editor cannot read gets the failure screen, a status line nam
     const page = await openPage(session.server.origin + '/');
     await openFolder(page, dir);
     await page.click('#edit');
-    await page.waitForFunction(() => /^Failure/.test(document.getElementById('status').textContent), { timeout: 10000 });
+    await page.waitFor(() => /^Failure/.test(document.getElementById('status').textContent), { timeout: 10000 });
     const line = await status(page);
     assert.match(line, new RegExp('^Failure ' + c.code), c.name);
     assert.match(line, c.file, c.name);
     assert.ok(lib.samePicture(await lib.readScreen(page), lib.replay(c.keys, dir)), `${c.name}: not the viewer's failure screen`);
     assert.equal((await state(page)).editing, false);
-    assert.equal(await page.$eval('#editor', (e) => e.hidden), true);
+    assert.equal(await page.evaluate(() => document.getElementById('editor').hidden), true);
     assert.equal(await page.evaluate(() => window.vornlensEditor.files()), null);
-    assert.equal(await page.$eval('#edit', (e) => e.disabled), true);
+    assert.equal(await page.evaluate(() => document.getElementById('edit').disabled), true);
     await page.close();
   }
 });
 
-test('by touch: a tap paints, a long press picks', ONLY_CHROMIUM, async () => {
+test('by touch: a tap paints, a long press picks', async () => {
   const page = await openPage(session.server.origin + '/', { width: 900, height: 1100, hasTouch: true, isMobile: true });
   await openEditor(page);
   const cell = (c, r) => page.evaluate((c, r) => window.vornlensEditor.files() &&
     new DataView(window.vornlensEditor.files()[0].bytes.buffer).getInt16(7 + 386 + 2 + 2 * (16 * r + c), true), c, r);
   await page.tap('[data-code="4"]');
   const at = await cellPoint(page, 6, 6);
-  await page.touchscreen.tap(at.x, at.y);
+  await page.tapAt(at.x, at.y);
   assert.equal(await cell(6, 6), 4, 'a tap did not paint');
   const wall = await cellPoint(page, 0, 0);
-  await page.touchscreen.touchStart(wall.x, wall.y);
-  await sleep(800);
-  await page.touchscreen.touchEnd();
+  await page.longPress(wall.x, wall.y, 800);
   assert.equal((await state(page)).code, await cell(0, 0), 'a long press did not pick');
   assert.equal(await cell(0, 0), 1, 'a long press painted');
   assert.equal((await state(page)).undo, 1);
   await page.close();
 });
 
-test('a changed room is marked and put back; Play runs the viewer on the work as it stands', ONLY_CHROMIUM, async () => {
+test('a changed room is marked and put back; Play runs the viewer on the work as it stands', async () => {
   const page = await openPage(session.server.origin + '/');
   await openEditor(page);
   const input = readFiles(lib.DEMO);
-  const changed = (n) => page.$eval(`#edit-overview [data-room="${n}"]`, (e) => e.classList.contains('changed'));
+  const changed = (n) => page.evaluate((n) => document.querySelector(`#edit-overview [data-room="${n}"]`).classList.contains('changed'), n);
   const rooms = async () => Buffer.from(await page.evaluate(() => btoa(String.fromCharCode(...window.vornlensEditor.files()[0].bytes))), 'base64');
   await goToRoom(page, 5);
   await page.click('[data-code="3"]');
@@ -423,7 +459,7 @@ test('a changed room is marked and put back; Play runs the viewer on the work as
   await page.click('#revert-room');
   assert.equal(await changed(5), false);
   assert.ok((await rooms()).equals(input['VORN.ROO']), 'room 5 was not put back');
-  await withKey(page, 'Control', () => page.keyboard.press('z'));
+  await ctrl(page, 'z');
   assert.equal(await changed(5), true);
 
   // The viewer on the edited files shows what the viewer shows of them on the desktop.
@@ -431,8 +467,8 @@ test('a changed room is marked and put back; Play runs the viewer on the work as
   fs.mkdirSync(dir, { recursive: true });
   for (const [name, bytes] of Object.entries(input)) fs.writeFileSync(path.join(dir, name), name === 'VORN.ROO' ? await rooms() : bytes);
   await page.click('#play');
-  await page.waitForFunction(() => window.vornlens.probe.pictures > 0 && !window.vornlensEditor.state().editing);
-  for (const key of ['a', '1', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight']) await page.keyboard.press(key);
+  await page.waitFor(() => window.vornlens.probe.pictures > 0 && !window.vornlensEditor.state().editing);
+  for (const key of ['a', '1', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight']) await page.key(key);
   const expected = lib.replay('a,1,right,right,right,right', dir);
   let shown = null;
   for (let attempt = 0; attempt < 50 && !(shown && lib.samePicture(shown, expected)); attempt++) {

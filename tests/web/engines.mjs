@@ -7,8 +7,19 @@
 //   goto(url)                       navigates and waits for the load event
 //   evaluate(fn, ...args)           runs fn(...args) in the page (fn may be async), returns its value
 //   waitFor(fn, {timeout}, ...args) polls until fn(...args) in the page is truthy
-//   key(name)                       presses and releases one key (KeyboardEvent.key names)
+//   key(name, {modifiers})          presses and releases one key (KeyboardEvent.key names), with
+//                                   modifier keys (['Control', 'Shift', 'Alt']) held around it
 //   click(selector), tap(selector)  a mouse click, a touch (a click where the engine has no touch)
+//   select(selector, value)         a choice in a <select>, with its input and change events
+//   clickAt(x, y, {button, modifiers})  a mouse click at a point of the viewport (CSS pixels),
+//                                   button 'left' or 'right', with modifier keys held
+//   moveTo(x, y)                    the mouse moved to a point of the viewport
+//   drag(points)                    the left button pressed at the first point, moved through the
+//                                   others in small steps, released at the last
+//   tapAt(x, y), longPress(x, y, ms)  a touch at a point, quick or held (the page's own pointer
+//                                   events where the driver has no touch pointer: not `hasTouch`)
+//   reload()                        reloads and waits for the load event; a "leave the page?"
+//                                   prompt is accepted, as every prompt is
 //   focus(selector), text(selector) element focus, its textContent
 //   setViewport({width, height})    the page's inner size in CSS pixels
 //   screenshot(clip)                PNG bytes of the viewport, or of clip {x, y, width, height}
@@ -17,7 +28,9 @@
 //   close()
 //   errors()                        what a user would find in the console, as text: uncaught
 //                                   exceptions, errors and warnings, blocked requests
-// and `requests`, every URL the engine was asked for (null where the driver cannot see them).
+// and `requests`, every URL the engine was asked for (null where the driver cannot see them);
+// `downloads`, the folder a download lands in (null where the driver cannot catch one); `hasTouch`,
+// whether the driver has a touch pointer of its own.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -73,8 +86,9 @@ async function pageErrors(page) {
 
 // --- puppeteer: Chromium and Firefox ------------------------------------------------------------
 
-function puppeteerPage(engine, page, cdp) {
+function puppeteerPage(engine, page, cdp, downloads) {
   const logged = [];
+  page.on('dialog', (dialog) => dialog.accept().catch(() => {}));
   page.on('pageerror', (error) => logged.push('uncaught: ' + String(error)));
   page.on('console', (message) => {
     if (['error', 'warn', 'warning'].includes(message.type())) logged.push(`${message.type()}: ${message.text()}`);
@@ -91,15 +105,45 @@ function puppeteerPage(engine, page, cdp) {
     engine,
     requests,  // every URL the engine was asked for, as the engine saw it
     picksFolders: engine === 'chromium',  // Firefox's driver refuses a folder
+    downloads,
+    hasTouch: true,
     async goto(url) {
       await page.goto(url, { waitUntil: 'load' });
+    },
+    async reload() {
+      await page.reload({ waitUntil: 'load' });
     },
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     async waitFor(fn, { timeout = 10000 } = {}, ...args) {
       await page.waitForFunction(fn, { timeout, polling: 20 }, ...args);
     },
-    key: (name) => page.keyboard.press(name),
+    async key(name, { modifiers = [] } = {}) {
+      for (const modifier of modifiers) await page.keyboard.down(modifier);
+      await page.keyboard.press(name);
+      for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+    },
     click: (selector) => page.click(selector),
+    async select(selector, value) {
+      await page.select(selector, value);
+    },
+    async clickAt(x, y, { button = 'left', modifiers = [] } = {}) {
+      for (const modifier of modifiers) await page.keyboard.down(modifier);
+      await page.mouse.click(x, y, { button });
+      for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+    },
+    moveTo: (x, y) => page.mouse.move(x, y),
+    async drag(points) {
+      await page.mouse.move(points[0].x, points[0].y);
+      await page.mouse.down();
+      for (const point of points.slice(1)) await page.mouse.move(point.x, point.y, { steps: 3 });
+      await page.mouse.up();
+    },
+    tapAt: (x, y) => page.touchscreen.tap(x, y),
+    async longPress(x, y, ms) {
+      await page.touchscreen.touchStart(x, y);
+      await sleep(ms);
+      await page.touchscreen.touchEnd();
+    },
     async tap(selector) {
       await page.tap(selector);
     },
@@ -118,6 +162,7 @@ function puppeteerPage(engine, page, cdp) {
 async function launchPuppeteer(engine) {
   const puppeteer = require('puppeteer-core');
   const profile = scratchDirectory('profile');
+  const downloads = scratchDirectory('downloads');
   let browser;
   if (engine === 'chromium') {
     const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -128,7 +173,14 @@ async function launchPuppeteer(engine) {
     const executablePath = execFileSync('bash', ['-c', 'command -v firefox-esr']).toString().trim();
     browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, userDataDir: profile,
                                        extraPrefsFirefox: { 'dom.disable_open_during_load': false,
-                                                            'full-screen-api.allow-trusted-requests-only': false } });
+                                                            'full-screen-api.allow-trusted-requests-only': false,
+                                                            // a download is saved at once, where the tests look
+                                                            'browser.download.dir': downloads,
+                                                            'browser.download.folderList': 2,
+                                                            'browser.download.useDownloadDir': true,
+                                                            'browser.download.always_ask_before_handling_new_types': false,
+                                                            'browser.download.start_downloads_in_tmp_dir': false,
+                                                            'browser.download.panel.shown': true } });
   }
   return {
     engine,
@@ -141,12 +193,14 @@ async function launchPuppeteer(engine) {
       if (engine === 'chromium') {
         cdp = await page.createCDPSession();
         await cdp.send('Log.enable');
+        await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
       }
-      return puppeteerPage(engine, page, cdp);
+      return puppeteerPage(engine, page, cdp, downloads);
     },
     async close() {
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
+      fs.rmSync(downloads, { recursive: true, force: true });
     },
   };
 }
@@ -218,7 +272,7 @@ async function startDriver() {
   for (let attempt = 0; ; attempt++) {
     try {
       await command('GET', '/status', undefined, 2000);
-      return { command, stop };
+      return { command, stop, display: x.display };
     } catch (error) {
       if (attempt > 100) {
         stop();
@@ -232,8 +286,8 @@ async function startDriver() {
 async function launchWebKit() {
   let driver = await startDriver();
   const binary = minibrowser();
-  const capabilities = { alwaysMatch: { browserName: 'MiniBrowser', 'webkitgtk:browserOptions':
-    { binary, args: ['--automation'] } } };
+  const capabilities = { alwaysMatch: { browserName: 'MiniBrowser', unhandledPromptBehavior: 'accept',
+                                        'webkitgtk:browserOptions': { binary, args: ['--automation'] } } };
   const pages = [];
   return {
     engine: 'webkit',
@@ -252,7 +306,7 @@ async function launchWebKit() {
         driver = await startDriver();
         session = await driver.command('POST', '/session', { capabilities }, 30000);
       }
-      const page = webDriverPage(driver.command, `/session/${session.sessionId}`);
+      const page = webDriverPage(driver.command, `/session/${session.sessionId}`, driver.display);
       pages.push(page);
       await page.setViewport({ width, height });
       return page;
@@ -264,7 +318,7 @@ async function launchWebKit() {
   };
 }
 
-function webDriverPage(command, session) {
+function webDriverPage(command, session, display) {
   let closed = false;
   const run = async (fn, args) => {
     // Async scripts end through the callback WebDriver passes last. The value comes back as a JSON
@@ -282,12 +336,49 @@ function webDriverPage(command, session) {
     return found[ELEMENT];
   };
   const actions = (list) => command('POST', `${session}/actions`, { actions: list });
+  // The mouse's actions; points are whole CSS pixels of the viewport in WebDriver.
+  const at = (x, y) => ({ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport', duration: 0 });
+  const mouse = (list) => actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: list }]);
+  const touch = (x, y, ms) => run((x, y, ms) => new Promise((resolve) => {
+    const target = document.elementFromPoint(x, y);
+    const send = (type, buttons) => target.dispatchEvent(new PointerEvent(type, {
+      bubbles: true, cancelable: true, composed: true, pointerId: 1, pointerType: 'touch', isPrimary: true,
+      clientX: x, clientY: y, button: 0, buttons, width: 20, height: 20, pressure: buttons ? 0.5 : 0 }));
+    send('pointerdown', 1);
+    setTimeout(() => { send('pointerup', 0); resolve(); }, ms);
+  }), [x, y, ms]);
+  // WebKitWebDriver loses the release of a right button (the page keeps it held, and every later
+  // click goes to where it was pressed), while WebKitGTK itself sends it: the right click is made
+  // with real X input on the driver's own display, then the pointer is parked on the window's
+  // toolbar, off the page. Where the page lies on the screen is learnt once, from a real move.
+  const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+  let offset = null;
+  async function rightClickOnDisplay(x, y) {
+    if (!offset) {
+      await run(() => { window.__vornMoved = null; addEventListener('pointermove', (e) => { window.__vornMoved = [e.clientX, e.clientY]; }, true); }, []);
+      const probe = await run(() => [Math.round(innerWidth / 2), Math.round(innerHeight / 2)], []);
+      xdotool('mousemove', String(probe[0]), String(probe[1] + 200));
+      xdotool('mousemove', String(probe[0]), String(probe[1] + 201));
+      for (let attempt = 0; attempt < 100 && !(await run(() => window.__vornMoved, [])); attempt++) await sleep(20);
+      const seen = await run(() => window.__vornMoved, []);
+      if (!seen) throw new Error('no pointer move came from the X display');
+      offset = [probe[0] - seen[0], probe[1] + 201 - seen[1]];
+    }
+    await run(() => { window.__vornReleased = false; addEventListener('pointerup', () => { window.__vornReleased = true; }, { capture: true, once: true }); }, []);
+    xdotool('mousemove', String(Math.round(x + offset[0])), String(Math.round(y + offset[1])), 'click', '3', 'mousemove', '1', '1');
+    for (let attempt = 0; attempt < 100 && !(await run(() => window.__vornReleased, [])); attempt++) await sleep(20);
+  }
   const page = {
     engine: 'webkit',
     requests: null,  // plain WebDriver sees no requests; the test server's own list stands for them
     picksFolders: false,  // a folder sent to a file input arrives as one empty file
+    downloads: null,  // MiniBrowser under automation saves nowhere the driver tells of
+    hasTouch: false,  // WebKitGTK's driver has no touch pointer: tapAt and longPress are made in the page
     async goto(url) {
       await command('POST', `${session}/url`, { url });
+    },
+    async reload() {
+      await command('POST', `${session}/refresh`, {});
     },
     evaluate: (fn, ...args) => run(fn, args),
     async waitFor(fn, { timeout = 10000 } = {}, ...args) {
@@ -305,13 +396,51 @@ function webDriverPage(command, session) {
         await sleep(20);
       }
     },
-    async key(name) {
-      const value = WEBDRIVER_KEYS[name] || name;
-      await actions([{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }]);
+    async key(name, { modifiers = [] } = {}) {
+      const values = [...modifiers, name].map((key) => WEBDRIVER_KEYS[key] || key);
+      await actions([{ type: 'key', id: 'keyboard', actions: [...values.map((value) => ({ type: 'keyDown', value })),
+                                                               ...values.reverse().map((value) => ({ type: 'keyUp', value }))] }]);
     },
     async click(selector) {
       await command('POST', `${session}/element/${await element(selector)}/click`, {});
     },
+    // As puppeteer does it: the value set, then the events a user's choice sends.
+    select: (selector, value) => run((s, v) => {
+      const list = document.querySelector(s);
+      list.value = v;
+      list.dispatchEvent(new Event('input', { bubbles: true }));
+      list.dispatchEvent(new Event('change', { bubbles: true }));
+    }, [selector, value]),
+    async clickAt(x, y, { button = 'left', modifiers = [] } = {}) {
+      const b = button === 'right' ? 2 : 0;
+      if (b === 2) {
+        if (modifiers.length) throw new Error('a right click with keys held is not made in WebKit');
+        await rightClickOnDisplay(x, y);
+        return;
+      }
+      // The keys stay held between action lists (the driver keeps its input state), as a hand holds them.
+      const values = modifiers.map((key) => WEBDRIVER_KEYS[key] || key);
+      if (values.length) await actions([{ type: 'key', id: 'keyboard', actions: values.map((value) => ({ type: 'keyDown', value })) }]);
+      await mouse([at(x, y), { type: 'pointerDown', button: b }, { type: 'pointerUp', button: b }]);
+      if (values.length) await actions([{ type: 'key', id: 'keyboard', actions: values.reverse().map((value) => ({ type: 'keyUp', value })) }]);
+    },
+    moveTo: (x, y) => mouse([at(x, y)]),
+    async drag(points) {
+      const moves = [];
+      for (let i = 1; i < points.length; i++) {
+        for (let step = 1; step <= 3; step++) {
+          moves.push(at(points[i - 1].x + (points[i].x - points[i - 1].x) * step / 3,
+                        points[i - 1].y + (points[i].y - points[i - 1].y) * step / 3));
+        }
+      }
+      await mouse([at(points[0].x, points[0].y), { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }]);
+    },
+    // WebKitGTK's driver has no touch pointer, nor Xvfb a touch screen: a touch is the pointer
+    // events a finger makes (pointerType 'touch'), sent by the page to what lies under the point.
+    // They are untrusted and carry the mouse's pointer id, the one pointer that is always active,
+    // so that a handler may capture it.
+    tapAt: (x, y) => touch(x, y, 30),
+    longPress: (x, y, ms) => touch(x, y, ms),
     // WebKitGTK's driver has no touch pointer: the button's pointer events come from the mouse.
     async tap(selector) {
       const origin = { [ELEMENT]: await element(selector) };

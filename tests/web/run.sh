@@ -9,7 +9,7 @@ source "$here/lib.bash"
 case "$engine" in
   chromium) web_needs node chromium convert identify ;;
   firefox) web_needs node firefox-esr convert identify ;;
-  webkit) web_needs node WebKitWebDriver Xvfb convert identify ;;
+  webkit) web_needs node WebKitWebDriver Xvfb xdotool convert identify ;;
   *) echo "run.sh: no such engine: $engine" >&2; exit 2 ;;
 esac
 if [ ! -f "$build/web/site/index.html" ] || [ ! -d "$build/web-node/node_modules/puppeteer-core" ]; then
