@@ -11,6 +11,11 @@ import json
 import sys
 
 
+# The web page's goals per engine: first picture (online and offline) and the median keydown to
+# canvas, in ms. Firefox and WebKit give pages times in whole milliseconds only.
+WEB_GOALS = (("chromium", 150, 2), ("firefox", 250, 8), ("webkit", 250, 8))
+
+
 def benchmark_medians(path):
     try:
         data = json.load(open(path))
@@ -95,11 +100,25 @@ def main() -> int:
         ("share link, every room of noise", "share_all_rooms_noise_chars", "{:.0f} characters", "< 8000",
          lambda v: v < 8000),
         ("share link, the demo as a new room set", "share_new_set_chars", "{:.0f} characters", "", None),
-        ("web page: site gzipped, code and data", "web_site_gz_kb", "{:.1f} KB", "< 150 KB", lambda v: v < 150),
-        ("web page: first picture (median of 10)", "web_first_picture_ms", "{:.1f} ms", "< 150 ms", lambda v: v < 150),
-        ("web page: keydown to canvas, median", "web_key_median_ms", "{:.2f} ms", "< 2 ms", lambda v: v < 2),
-        ("web page: keydown to canvas, 99th pct", "web_key_p99_ms", "{:.2f} ms", "< 16 ms", lambda v: v < 16),
-        ("web page: presses counted", "web_key_presses", "{:.0f}", "200", lambda v: v >= 200),
+        ("web page: site gzipped, with the service worker", "web_site_gz_kb", "{:.1f} KB", "< 150 KB",
+         lambda v: v < 150),
+        ("web page: kept in the browser's cache", "web_cache_kb", "{:.1f} KB", "", None),
+    ] + [row for engine, first, key in WEB_GOALS for row in (
+        (f"web page, {engine}: first picture (median of 10)", f"web_{engine}_first_picture_ms", "{:.1f} ms",
+         f"< {first} ms", lambda v, first=first: v < first),
+        (f"web page, {engine}: first picture offline (median of 10)", f"web_{engine}_offline_first_picture_ms",
+         "{:.1f} ms", f"< {first} ms", lambda v, first=first: v < first),
+        (f"web page, {engine}: keydown to canvas, median", f"web_{engine}_key_median_ms", "{:.2f} ms", f"< {key} ms",
+         lambda v, key=key: v < key),
+        (f"web page, {engine}: keydown to canvas, 99th pct", f"web_{engine}_key_p99_ms", "{:.2f} ms", "< 16 ms",
+         lambda v: v < 16),
+        (f"web page, {engine}: presses counted", f"web_{engine}_key_presses", "{:.0f}", "200", lambda v: v >= 200),
+    )] + [
+        ("editor: pointer-down to canvas, median", "web_edit_median_ms", "{:.2f} ms", "< 4 ms", lambda v: v < 4),
+        ("editor: pointer-down to canvas, 99th pct", "web_edit_p99_ms", "{:.2f} ms", "< 16 ms", lambda v: v < 16),
+        ("editor: presses counted", "web_edit_presses", "{:.0f}", "200", lambda v: v >= 200),
+        ("editor: zip of the five files (median of 20)", "web_edit_zip_ms", "{:.2f} ms", "< 50 ms", lambda v: v < 50),
+        ("editor: added to the site, gzipped", "web_editor_gz_kb", "{:.1f} KB", "< 40 KB", lambda v: v < 40),
     ]
     table = []
     unmeasured = 0

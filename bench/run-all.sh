@@ -11,8 +11,9 @@
 #     encoding the same pictures;
 #   - the lengths of share links on the demo: one room rewritten, every room, the whole demo as a
 #     new room set;
-#   - the web page in headless Chromium: the site's size gzipped, the first picture after
-#     navigation, the keydown-to-canvas time measured inside the page.
+#   - the web page in Chromium, Firefox and WebKit (BENCH_WEB_ENGINES narrows them): the site's
+#     size gzipped and what its service worker keeps, the first picture after navigation, online and
+#     offline from the cache, the keydown-to-canvas time measured inside the page.
 # It ends with one table of figure, value, goal and verdict. A missed goal is a finding, not a
 # failure; the status is 1 only when a figure could not be measured.
 #
@@ -343,12 +344,16 @@ measure_share_links || true
 
 # --- the web page ------------------------------------------------------------------------------
 measure_web() {
-  section "the web page in headless Chromium"
+  section "the web page in ${BENCH_WEB_ENGINES:-chromium firefox webkit}"
   local log="$OUT/web-prepare.log"
   if ! JOBS="$JOBS" bash "$ROOT/tests/web/prepare.sh" "$BUILD" >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     problem "the web page was not built (whole log: $log)"
     return 1
+  fi
+  # The program without the editor, to weigh what the editor adds.
+  if ! NODE_PATH=${NODE_PATH:-/usr/share/nodejs} cmake --build "$BUILD/web" --target vornlens-web-plain >>"$log" 2>&1; then
+    problem "the page without the editor was not built (whole log: $log)"
   fi
   if ! NODE_PATH="$BUILD/web-node/node_modules" VORN_WEB_SITE="$BUILD/web/site" VORN_TOOL="$TOOL" \
        VORN_DEMO_GAME="$GAME" node "$ROOT/bench/web.mjs" >"$WORK/web.txt" 2>"$WORK/web.err"; then

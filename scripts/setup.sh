@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: `setup.sh run` those the build and the window need,
-# `setup.sh web` also Emscripten for the web page, `setup.sh test` also those the tests, the
+# `setup.sh web` also Emscripten (and Node.js) for the web page, `setup.sh test` also those the tests, the
 # benchmarks and the fuzzers need. `setup.sh list WHAT` prints the packages of WHAT, one a line.
 # As root it runs apt-get itself, otherwise through sudo (asking for the password when started from
 # a terminal); failing both it says which packages are missing and the one command to run.
@@ -28,7 +28,7 @@ web_packages=(emscripten)
 test_packages=(
   clang libclang-rt-14-dev clang-format shellcheck
   xvfb xauth xdotool wmctrl openbox imagemagick x11-utils strace valgrind
-  time procps unzip
+  time procps unzip python3-xlib
   tiled zstd emscripten chromium firefox-esr webkit2gtk-driver
   lintian desktop-file-utils man-db fakeroot dpkg-dev file
 )
@@ -39,8 +39,9 @@ case "$what" in
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
   *) usage ;;
 esac
-# The machine's own Node.js may come from outside Debian; Debian's is installed only when there is none.
-if [ "$what" = test ] && ! command -v npm >/dev/null 2>&1; then
+# The page's build and tests take pinned npm packages. The machine's own Node.js may come from outside
+# Debian; Debian's is installed only when there is none.
+if [ "$what" != run ] && ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi
 

@@ -288,6 +288,9 @@ int RunCommands(int argc, char** argv) {
       ->check(WholeNumber(1, kRoomCount));
   viewCommand->add_flag("--fullscreen", view.fullscreen, "Start in full screen");
   viewCommand->add_flag("--watch", view.watch, "Read the folder again and redraw whenever a file under it changes");
+  viewCommand->add_flag("--title", view.title,
+                        "Start on the title screen and the colour choice, as the viewer does; the choice gives the "
+                        "mode");
   viewCommand->add_option("--captures", view.captures, "Folder for F12's captures (default: captures)");
   viewCommand->add_option("DIR", view.folder, "Game folder, or source folder (one holding rooms/)")
       ->required()

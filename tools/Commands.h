@@ -80,6 +80,7 @@ struct ViewOptions {
   int room = 1;
   bool fullscreen = false;
   bool watch = false;
+  bool title = false;  // start on the title screen and the colour choice, as the viewer does
   std::filesystem::path captures = "captures";
 };
 // Runs the window until Esc or a close and ends the process with the status (it does not return).

@@ -96,7 +96,20 @@ void RemoveTemporariesOnInterrupt() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
+namespace {
+
+std::function<void()>& ReadInterruptCheck() {
+  static std::function<void()> check;
+  return check;
+}
+
+}  // namespace
+
+void SetReadInterruptCheck(std::function<void()> check) { ReadInterruptCheck() = std::move(check); }
+
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::uint64_t limit) {
+  const std::function<void()>& interruptCheck = ReadInterruptCheck();
+  if (interruptCheck) interruptCheck();
   int fd;
   do {
     // O_NONBLOCK: a FIFO under the name must not stop the open; it is refused below.
@@ -121,7 +134,9 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
       }
       bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() + 65536, limit + 1)));
     }
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (interruptCheck) interruptCheck();
+    // In steps of 64 KiB, so that the check above comes often.
+    const ssize_t n = ::read(fd, bytes.data() + got, std::min<std::size_t>(bytes.size() - got, 65536));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FailRead("read", path, errno);
     if (n == 0) break;

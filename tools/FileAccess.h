@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ inline constexpr std::uint64_t kLargestKeptText = 4 * kLargestToolFile;
 // as FailureCodeForErrno maps them (70, 57, ...).
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::uint64_t limit = kLargestToolFile);
 std::string ReadFileText(const std::filesystem::path& path, std::uint64_t limit = kLargestToolFile);
+
+// Called by every whole-file read before it starts and after each 64 KiB it takes: a front end
+// that must end at once on an interrupt (view's window) sets one that ends the process, so that a
+// folder of many or large sources does not hold the window up. Empty by default.
+void SetReadInterruptCheck(std::function<void()> check);
 
 // True when anything stands under `path` that reading might find: a file, a folder, a link that
 // loops or an entry that cannot be looked at (the read then says what is wrong). False only for

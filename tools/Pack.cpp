@@ -56,6 +56,7 @@ fs::path FindPicture(const fs::path& directory, const std::string& stem, std::st
 void ReadRooms(const fs::path& source, GameContents& contents) {
   const fs::path rooms = source / "rooms";
   std::optional<Legend> legend;
+  TilesetReads tilesets;  // the maps share tiles.tsx: it is read once
   for (int room = 1; room <= kRoomCount; ++room) {
     char stem[32];
     std::snprintf(stem, sizeof stem, "room-%02d", room);
@@ -68,7 +69,7 @@ void ReadRooms(const fs::path& source, GameContents& contents) {
            text.string() + " and " + map.string() + ": two maps of room " + std::to_string(room) + "; keep one");
     }
     if (hasMap) {
-      grid = ReadRoomTmx(map, room);
+      grid = ReadRoomTmx(map, room, tilesets);
       continue;
     }
     if (!EntryExists(text))

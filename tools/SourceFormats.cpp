@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -324,18 +325,43 @@ std::string RenderGlyphLines(const std::array<std::string, kGlyphCount>& glyphs)
   return text;
 }
 
+std::uint64_t GlyphWork(std::string_view glyph, std::uint8_t scale, std::uint64_t limit) {
+  const auto surface = std::make_unique<Surface>();
+  StrokeState strokes;
+  AttachStrokeState(*surface, strokes);
+  SetDisplayMode(*surface, DisplayMode::Cga4);
+  strokes.scale = scale;
+  strokes.workLimit = limit;
+  surface->pen.x = kScreenWidth / 2;
+  surface->pen.y = kScreenHeight / 2;
+  try {
+    DrawStrokes(*surface, strokes, glyph);
+  } catch (const Failure& failure) {
+    if (failure.code() != kBadRequest) throw;
+  }
+  return strokes.work;
+}
+
 std::optional<GlyphFault> FindBadGlyph(const std::array<std::string, kGlyphCount>& glyphs) {
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    Surface surface;
+    const auto surface = std::make_unique<Surface>();
     StrokeState strokes;
-    AttachStrokeState(surface, strokes);
-    SetDisplayMode(surface, DisplayMode::Cga4);
+    AttachStrokeState(*surface, strokes);
+    SetDisplayMode(*surface, DisplayMode::Cga4);
+    strokes.workLimit = kMostGlyphWork;
     try {
-      DrawStrokes(surface, strokes, glyphs[i]);
+      DrawStrokes(*surface, strokes, glyphs[i]);
     } catch (const Failure& failure) {
       // The interpreter is the judge of a glyph: its code 5 is a bad glyph, not a failure of the tool.
       if (failure.code() != kBadRequest) throw;
-      return GlyphFault{i, failure.what()};
+      if (strokes.work <= kMostGlyphWork)
+        return GlyphFault{i, std::string("is not a valid stroke string: ") + failure.what()};
+    }
+    for (const std::uint8_t scale : kGlyphScales) {
+      if (GlyphWork(glyphs[i], scale) > kMostGlyphWork) {
+        return GlyphFault{i, "takes more than " + std::to_string(kMostGlyphWork) + " steps of drawing work at scale " +
+                                 std::to_string(scale) + "; a letter may take at most that (its area fills cost most)"};
+      }
     }
   }
   return std::nullopt;
@@ -344,8 +370,7 @@ std::optional<GlyphFault> FindBadGlyph(const std::array<std::string, kGlyphCount
 void CheckGlyphs(const SourceText& source, const std::array<std::string, kGlyphCount>& glyphs) {
   if (const auto fault = FindBadGlyph(glyphs)) {
     FailSource(source, fault->index + 1, 0,
-               std::string("the glyph of '") + static_cast<char>('a' + fault->index) +
-                   "' is not a valid stroke string: " + fault->why);
+               std::string("the glyph of '") + static_cast<char>('a' + fault->index) + "' " + fault->why);
   }
 }
 }  // namespace vorn

@@ -39,8 +39,21 @@ inline constexpr std::size_t kLongestGlyph = 4096;
 // starts or ends with blanks, otherwise as it stands. A glyph past kLongestGlyph fails (5).
 std::array<std::string, kGlyphCount> ParseGlyphLines(const SourceText& source);
 std::string RenderGlyphLines(const std::array<std::string, kGlyphCount>& glyphs);
-// The first glyph that is not a stroke string the interpreter accepts, with the interpreter's
-// message; nullopt when all draw.
+// The most drawing work a letter pack writes may cost (StrokeState::work: commands, and pixels a
+// fill looks at or paints) at each of the scales the screens draw letters at: 4 (the panel's items,
+// the title's lines), 8 (the room's name) and 15 (the title's large word), from the middle of an
+// empty page. One fill of the whole page costs about 130,000 and half a millisecond; the demo's
+// letters cost at most a few dozen. At the bound the title, a few dozen letters drawn several
+// times over, stays well under a second.
+inline constexpr std::uint64_t kMostGlyphWork = 200'000;
+inline constexpr std::array<std::uint8_t, 3> kGlyphScales{4, 8, 15};
+// The work of drawing `glyph` at `scale` from the middle of an empty page, counted up to one past
+// `limit`; a glyph the interpreter refuses costs what it did before the fault.
+std::uint64_t GlyphWork(std::string_view glyph, std::uint8_t scale, std::uint64_t limit = kMostGlyphWork);
+
+// The first glyph that is not a stroke string the interpreter accepts or that costs more than
+// kMostGlyphWork at one of kGlyphScales, with why ("is not a valid stroke string: ..."); nullopt
+// when all draw within the bound.
 struct GlyphFault {
   std::size_t index;
   std::string why;

@@ -112,21 +112,23 @@ std::map<long long, std::int16_t> ReadTileCodes(const XmlFile& file, const pugi:
   return codes;
 }
 
+using TileCodes = std::map<long long, std::int16_t>;
+
 struct TilesetCodes {
   long long firstGid;
-  std::map<long long, std::int16_t> codes;
-  std::string name;  // for messages
+  std::shared_ptr<const TileCodes> codes;  // shared by every mention of one tileset file
 };
 
 // An external tileset must be the one unpack wrote beside the maps: nothing else is opened.
 TilesetCodes ReadExternalTileset(const XmlFile& map, const pugi::xml_node& reference, const fs::path& directory,
-                                 long long firstGid) {
+                                 long long firstGid, TilesetReads& reads) {
   const std::string source = reference.attribute("source").value();
   if (source != kTilesetFileName && source != "./" + std::string(kTilesetFileName)) {
     map.FailAt(reference, "the tileset \"" + source + "\" is not " + std::string(kTilesetFileName) +
                               " beside the map; only the tileset unpack writes is read (or one embedded in the map)");
   }
   const fs::path path = directory / kTilesetFileName;
+  if (const auto read = reads.codes.find(path); read != reads.codes.end()) return {firstGid, read->second};
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (!fs::exists(status)) Fail(kFileNotFound, path.string() + ": missing (the tileset " + map.name + " names)");
@@ -136,7 +138,9 @@ TilesetCodes ReadExternalTileset(const XmlFile& map, const pugi::xml_node& refer
   LoadXml(path, tileset);
   const pugi::xml_node root = tileset.document.child("tileset");
   if (!root) tileset.FailAt(0, "no <tileset> element");
-  return {firstGid, ReadTileCodes(tileset, root), path.string()};
+  auto codes = std::make_shared<const TileCodes>(ReadTileCodes(tileset, root));
+  reads.codes.emplace(path, codes);
+  return {firstGid, std::move(codes)};
 }
 
 std::vector<std::uint8_t> DecodeBase64(const XmlFile& file, const pugi::xml_node& data, std::string_view text) {
@@ -286,6 +290,11 @@ std::string CellText(std::size_t cell) {
 }  // namespace
 
 RoomGrid ReadRoomTmx(const fs::path& path, int room) {
+  TilesetReads reads;
+  return ReadRoomTmx(path, room, reads);
+}
+
+RoomGrid ReadRoomTmx(const fs::path& path, int room, TilesetReads& reads) {
   XmlFile file;
   LoadXml(path, file);
   const pugi::xml_node map = file.document.child("map");
@@ -316,9 +325,9 @@ RoomGrid ReadRoomTmx(const fs::path& path, int room) {
     const long long firstGid = IntAttribute(file, tileset, "firstgid", 0, 1, kGidFlags - 1);
     if (firstGid == 0) file.FailAt(tileset, "a tileset without a firstgid");
     if (tileset.attribute("source")) {
-      tilesets.push_back(ReadExternalTileset(file, tileset, path.parent_path(), firstGid));
+      tilesets.push_back(ReadExternalTileset(file, tileset, path.parent_path(), firstGid, reads));
     } else {
-      tilesets.push_back({firstGid, ReadTileCodes(file, tileset), file.name});
+      tilesets.push_back({firstGid, std::make_shared<const TileCodes>(ReadTileCodes(file, tileset))});
     }
   }
   std::sort(tilesets.begin(), tilesets.end(), [](const auto& a, const auto& b) { return a.firstGid < b.firstGid; });
@@ -346,9 +355,8 @@ RoomGrid ReadRoomTmx(const fs::path& path, int room) {
     if (gid & kGidFlags) file.FailAt(at, CellText(cell) + " holds a flipped or rotated tile; codes have one picture");
     const auto tileset =
         std::find_if(tilesets.rbegin(), tilesets.rend(), [&](const auto& t) { return t.firstGid <= gid; });
-    const std::map<long long, std::int16_t>* codes = tileset == tilesets.rend() ? nullptr : &tileset->codes;
-    const auto code =
-        codes ? codes->find(gid - tileset->firstGid) : std::map<long long, std::int16_t>::const_iterator{};
+    const TileCodes* codes = tileset == tilesets.rend() ? nullptr : tileset->codes.get();
+    const auto code = codes ? codes->find(gid - tileset->firstGid) : TileCodes::const_iterator{};
     if (!codes || code == codes->end()) {
       file.FailAt(at, CellText(cell) + " holds tile " + std::to_string(gid) +
                           ", which no tileset of the map gives a code property");

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,7 +74,14 @@ std::string TileOwnPictureName(int id);
 std::string RenderTilesetXml(const Tileset& tileset, const std::function<bool(int record)>& hasTilePicture);
 std::string RenderRoomTmx(int room, const RoomGrid& grid, const Tileset& tileset);
 
+// The codes of the tilesets a run has read, by path: each file is read and parsed once however
+// many maps, or mentions in one map, name it.
+struct TilesetReads {
+  std::map<std::filesystem::path, std::shared_ptr<const std::map<long long, std::int16_t>>> codes;
+};
+
 // Reads the codes of `room` from a map written by RenderRoomTmx or by Tiled from one.
+RoomGrid ReadRoomTmx(const std::filesystem::path& path, int room, TilesetReads& reads);
 RoomGrid ReadRoomTmx(const std::filesystem::path& path, int room);
 
 }  // namespace vorn

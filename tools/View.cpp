@@ -3,6 +3,7 @@
 // with --watch, the picture following the folder as its files are saved.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -49,10 +50,14 @@ void SetUpRooms(Viewer& viewer, DisplayMode mode, const ViewerState& state) {
 
 // The whole set-up and one room picture on a surface of its own: a game that fails here leaves the
 // window's picture as it was.
-void TryGame(const std::shared_ptr<const GameFolder>& game, DisplayMode mode, const ViewerState& state) {
+void TryGame(const std::shared_ptr<const GameFolder>& game, DisplayMode mode, const ViewerState& state,
+             const std::function<void()>& interruptCheck) {
   const auto surface = std::make_unique<Surface>();
   HeadlessPlatform keys(*surface, {});
+  // The window's interrupt reaches this drawing too: a game of slow letters must not hold it up.
+  surface->hooks.interruptCheck = interruptCheck;
   Viewer viewer(*surface, keys, keys);
+  viewer.files.interruptCheck = interruptCheck;
   AttachGameFolder(viewer.files, game);
   AttachStrokeState(*surface, viewer.strokes);
   SetUpRooms(viewer, mode, state);
@@ -62,9 +67,14 @@ void TryGame(const std::shared_ptr<const GameFolder>& game, DisplayMode mode, co
 // The platform's keyboard, with the folder's changes as one more key.
 class ViewKeyboard : public Keyboard {
  public:
-  ViewKeyboard(SdlPlatform& platform, FolderWatch* watch) : platform_(platform), watch_(watch) {}
+  ViewKeyboard(SdlPlatform& platform, FolderWatch* watch, std::function<void(const std::string&)> watchProblem)
+      : platform_(platform), watch_(watch), watchProblem_(std::move(watchProblem)) {}
   std::string PollKey() override {
-    if (watch_ != nullptr && watch_->ChangeDue()) return kFolderChanged;
+    if (watch_ != nullptr) {
+      const bool due = watch_->ChangeDue();
+      if (const std::string problem = watch_->TakeProblem(); !problem.empty()) watchProblem_(problem);
+      if (due) return kFolderChanged;
+    }
     return platform_.PollKey();
   }
   void FlushKeyboard() override { platform_.FlushKeyboard(); }
@@ -72,6 +82,28 @@ class ViewKeyboard : public Keyboard {
  private:
   SdlPlatform& platform_;
   FolderWatch* watch_;
+  std::function<void(const std::string&)> watchProblem_;
+};
+
+// How the viewer's own flow is left for the view's room loop (thrown through it from the hooks and
+// the keyboard, past the flow's catch of failures).
+struct FolderChangedInFlow {};
+struct RoomsReached {};
+struct FlowLeft {};
+
+// The view's keyboard for the title screens: a change of the folder leaves them.
+class TitleKeyboard : public Keyboard {
+ public:
+  explicit TitleKeyboard(Keyboard& keyboard) : keyboard_(keyboard) {}
+  std::string PollKey() override {
+    std::string key = keyboard_.PollKey();
+    if (key == kFolderChanged) throw FolderChangedInFlow{};
+    return key;
+  }
+  void FlushKeyboard() override { keyboard_.FlushKeyboard(); }
+
+ private:
+  Keyboard& keyboard_;
 };
 
 // Writes the screen as replay would write it, as captures/capture-NNN.png, the first number free.
@@ -96,15 +128,16 @@ class View {
       : options_(options),
         platform_(platform),
         surface_(surface),
-        keyboard_(platform, watch),
+        keyboard_(platform, watch, [this](const std::string& problem) { OnWatchProblem(problem); }),
         mode_(options.mode),
-        state_{options.room, 0, 0} {}
+        state_{options.room, 0, 0},
+        titles_(options.title) {}
 
   // Runs until Esc, a close or a stop: 0; or, without --watch, until a failure's screen is left.
   // The window opens first, so that a first read that fails shows on the failure screen, which
   // with --watch waits for a fix; without a display, view fails at once.
   int Run() {
-    platform_.SetTitle(RoomTitle(state_, mode_));
+    SetTitle(RoomTitle(state_, mode_));
     try {
       platform_.OpenWindowNow();
     } catch (const Failure& failure) {
@@ -115,6 +148,15 @@ class View {
     for (;;) {
       try {
         if (!game) game = ReadGameFolder(options_.folder);
+        if (titles_) {
+          const TitleEnd end = ShowTitleScreens(game);
+          if (end == TitleEnd::Left) return 0;
+          if (end == TitleEnd::Changed) {
+            game = ReadGameFolder(options_.folder);
+            std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+            continue;
+          }
+        }
         next_.reset();
         ShowRooms(game);
         if (!next_) return 0;
@@ -139,8 +181,45 @@ class View {
   }
 
  private:
+  enum class TitleEnd { Chosen, Changed, Left };
+
+  // With --title: the viewer's own flow on the game, from the title screen to the colour choice.
+  // Chosen: a colour was chosen (mode_ holds it) and the rooms follow; Changed: the folder changed
+  // (with --watch), and the screens start again; Left: Esc, a close or a stop. A failure of the
+  // flow is thrown again, after its screen, for the view's failure screen.
+  TitleEnd ShowTitleScreens(const std::shared_ptr<const GameFolder>& game) {
+    FileTable files;
+    AttachGameFolder(files, game);
+    std::optional<Failure> failed;
+    FlowHooks hooks;
+    hooks.openData = files.openData;
+    hooks.screenEntered = [this](FlowScreen screen) {
+      if (screen == FlowScreen::Room) {
+        mode_ = surface_.mode;
+        throw RoomsReached{};
+      }
+      if (screen == FlowScreen::Exit) throw FlowLeft{};
+      if (screen != FlowScreen::Failure) SetTitle(ScreenTitle(screen));
+    };
+    hooks.failed = [&failed](const Failure& failure) { failed.emplace(failure.code(), failure.what()); };
+    TitleKeyboard keys(keyboard_);
+    try {
+      RunViewer(surface_, keys, platform_, game->folder, hooks);
+    } catch (const FolderChangedInFlow&) {
+      return TitleEnd::Changed;
+    } catch (const RoomsReached&) {
+      titles_ = false;
+      return TitleEnd::Chosen;
+    } catch (const FlowLeft&) {
+      return TitleEnd::Left;
+    }
+    if (failed) throw *failed;
+    return TitleEnd::Left;
+  }
+
   void ShowRooms(const std::shared_ptr<const GameFolder>& game) {
     Viewer viewer(surface_, keyboard_, platform_);
+    viewer.files.interruptCheck = surface_.hooks.interruptCheck;
     AttachGameFolder(viewer.files, game);
     // The hook points into this viewer; the failure screen after it must not reach it.
     const StrokeStateScope strokeHook(surface_, viewer.strokes);
@@ -149,7 +228,7 @@ class View {
         viewer,
         [this](const Viewer& shown) {
           state_ = shown.state;
-          platform_.SetTitle(Title());
+          SetTitle(Title());
         },
         [this](Viewer& shown, std::string_view key) { return OnKey(shown, key); });
   }
@@ -158,7 +237,7 @@ class View {
     if (key == kFolderChanged) {
       try {
         auto game = ReadGameFolder(options_.folder);
-        TryGame(game, mode_, viewer.state);
+        TryGame(game, mode_, viewer.state, surface_.hooks.interruptCheck);
         next_ = std::move(game);
         stale_.clear();
         platform_.SetNotice({});
@@ -201,7 +280,19 @@ class View {
 
   void Report(const Failure& failure, const std::string& title) {
     ReportFailure(failure);
-    platform_.SetTitle(title);
+    SetTitle(title);
+  }
+
+  // Every title says so while the watch cannot follow the folder by its events.
+  void SetTitle(const std::string& title) {
+    title_ = title;
+    platform_.SetTitle(watchNote_.empty() ? title : title + " \u2014 " + watchNote_);
+  }
+
+  void OnWatchProblem(const std::string& problem) {
+    std::cerr << "view --watch: " << PrintableText(problem, kLongestMessage) << "\n";
+    watchNote_ = "not watched, looked at every " + std::to_string(static_cast<int>(kLookSeconds * 1000)) + " ms";
+    SetTitle(title_);
   }
 
   // The viewer's failure screen, in the window only (the cause went to standard error).
@@ -220,7 +311,7 @@ class View {
       if (key != kFolderChanged) continue;
       try {
         auto game = ReadGameFolder(options_.folder);
-        TryGame(game, mode_, state_);
+        TryGame(game, mode_, state_, surface_.hooks.interruptCheck);
         return game;
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
@@ -235,11 +326,14 @@ class View {
   ViewKeyboard keyboard_;
   DisplayMode mode_;
   ViewerState state_;
+  bool titles_;                             // the title screens are still to show
   std::shared_ptr<const GameFolder> next_;  // the changed game the room loop was left for
   // While the folder does not read, the picture shown is the last good one: why.
   std::string stale_;
   int staleCode_ = 0;
   std::string staleCause_;
+  std::string title_;  // the last title set, without the watch's note
+  std::string watchNote_;
 };
 
 }  // namespace
@@ -251,6 +345,8 @@ void RunView(const ViewOptions& options) {
   SdlPlatform platform(*surface, sdl.ok(), start);
   platform.EndWithoutExitScreen();
   if (options.fullscreen) platform.StartFullscreen();
+  // Reading a source folder ends at once on a stop signal or a close, as drawing does.
+  SetReadInterruptCheck([&platform] { platform.CheckInterrupt(); });
   std::optional<FolderWatch> watch;
   if (options.watch) watch.emplace(options.folder, options.captures);
   View view(options, platform, *surface, watch ? &*watch : nullptr);

@@ -193,11 +193,21 @@ class FillWork {
 };
 
 // Paints columns left ... right of row y; true when at least one of them was not `fill` before.
-bool PaintRun(Surface& surface, int left, int right, int y, std::uint8_t fill) {
+// `work` grows by the pixels looked at and painted.
+bool PaintRun(Surface& surface, int left, int right, int y, std::uint8_t fill, std::uint64_t& work) {
   bool changed = false;
-  for (int x = left; x <= right && !changed; ++x) changed = GetPixel(surface, x, y) != fill;
-  if (changed) FillRun(surface, left, right, y, fill);
+  int x = left;
+  for (; x <= right && !changed; ++x) changed = GetPixel(surface, x, y) != fill;
+  work += static_cast<std::uint64_t>(x - left);
+  if (changed) {
+    FillRun(surface, left, right, y, fill);
+    work += static_cast<std::uint64_t>(right - left + 1);
+  }
   return changed;
+}
+
+[[noreturn]] void FailPastWorkLimit(const StrokeState& state) {
+  Fail(kBadRequest, "more than " + std::to_string(state.workLimit) + " steps of drawing work");
 }
 
 }  // namespace
@@ -215,7 +225,7 @@ StrokeStateScope::StrokeStateScope(Surface& surface, StrokeState& state)
 
 StrokeStateScope::~StrokeStateScope() { surface_.hooks.resetStrokeState = saved_; }
 
-void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int borderColour) {
+void FillRegion(Surface& surface, StrokeState& state, int fillColour, int borderColour) {
   if (!IsGraphicsMode(surface.mode)) Fail(kBadRequest, "area fill in text mode");
   SetDrawingColour(surface, fillColour);
   const std::uint8_t fill = surface.pen.colour;
@@ -224,18 +234,22 @@ void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int 
   const int startY = surface.pen.y;
   if (!OnScreen(startX, startY) || GetPixel(surface, startX, startY) == border) return;
 
-  const auto open = [&](int x, int y) { return GetPixel(surface, x, y) != border; };
+  const auto open = [&](int x, int y) {
+    if (++state.work > state.workLimit) FailPastWorkLimit(state);
+    return GetPixel(surface, x, y) != border;
+  };
   FillWork work(state.fillWorkLimit);
 
   int left = startX;
   int right = startX;
   while (left > 0 && open(left - 1, startY)) --left;
   while (right < kScreenWidth - 1 && open(right + 1, startY)) ++right;
-  PaintRun(surface, left, right, startY, fill);
+  PaintRun(surface, left, right, startY, fill, state.work);
   work.Add(left, right, startY - 1, -1);
   work.Add(left, right, startY + 1, 1);
 
   while (!work.Empty()) {
+    if (state.work > state.workLimit) FailPastWorkLimit(state);
     const Stretch s = work.Take();
     const int y = s.y;
     int x = s.left;
@@ -251,7 +265,7 @@ void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int 
       // A run that was all fill colour already carries nothing on. When the fill and border
       // colours differ, painted pixels stay open, and this is what makes such a fill end: every
       // stretch added is paid for by at least one pixel changed for good.
-      if (PaintRun(surface, runLeft, runRight, y, fill)) {
+      if (PaintRun(surface, runLeft, runRight, y, fill, state.work)) {
         work.Add(runLeft, runRight, y + s.step, s.step);
         // The row it came from was covered over the stretch and one pixel either side (the
         // stretch's neighbours there are border or already painted).
@@ -306,6 +320,7 @@ void DrawStrokes(Surface& surface, StrokeState& state, std::string_view strokes)
     if (commands % kInterruptCheckCommands == 0 && surface.hooks.interruptCheck) surface.hooks.interruptCheck();
     const int command = Fetch(reader);
     if (command == kEnd) return;
+    if (++state.work > state.workLimit) FailPastWorkLimit(state);
     const std::uint8_t kind = kCommandTable[static_cast<std::size_t>(command)];
     if (kind < std::size(kDirections)) {
       const Direction& d = kDirections[kind];

@@ -4,8 +4,8 @@
 // surface; the interpreter owns only the scale, kept in StrokeState.
 //
 // Failures: code 5 for a malformed string (what was drawn before the fault stays drawn, the pen
-// keeps what the commands before it set) and for any string run in text mode; code 7 when the fill's
-// work list runs out of room.
+// keeps what the commands before it set), for any string run in text mode and for work past
+// StrokeState's workLimit; code 7 when the fill's work list runs out of room.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,11 @@ inline constexpr std::size_t kDefaultFillWorkLimit = 3 * static_cast<std::size_t
 struct StrokeState {
   std::uint8_t scale = 0;  // 0 is unset and acts as 4: one unit, one pixel
   std::size_t fillWorkLimit = kDefaultFillWorkLimit;
+  // The interpreter's work so far: one for each command run and for each pixel a fill looks at or
+  // paints. It measures what a string costs to draw on any machine, for bounds on that cost.
+  std::uint64_t work = 0;
+  // Past this much work the string fails with 5: for tools that judge what a string costs.
+  std::uint64_t workLimit = UINT64_MAX;
 };
 
 void ResetStrokeState(StrokeState& state);
@@ -59,6 +64,6 @@ bool MayFill(std::string_view strokes);
 // Fills the region around the graphics cursor with `fillColour` up to `borderColour` (both taken
 // as the C command takes a colour) and makes `fillColour` the drawing colour. Code 7 when more than
 // state.fillWorkLimit stretches are pending at once (what was painted stays); code 5 in text mode.
-void FillRegion(Surface& surface, const StrokeState& state, int fillColour, int borderColour);
+void FillRegion(Surface& surface, StrokeState& state, int fillColour, int borderColour);
 
 }  // namespace vorn

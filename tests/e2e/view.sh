@@ -134,9 +134,11 @@ kill -0 "$VIEWER_PID" 2>/dev/null || fail "view --watch ended on a first read th
 cp "$WORK/room-03.orig" "$room.new" && mv "$room.new" "$room"
 e2e_wait_title "Vornlens — room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
 e2e_expect_image "$WORK/room3.png" room "the room once the first read is mended"
-e2e_last_key Escape
-e2e_wait_viewer 2
 echo "ok: view --watch waits on the failure screen for a fix of the first read"
+kill -s INT "$VIEWER_PID"
+e2e_wait_viewer 2
+[ "$VIEWER_STATUS" -eq 130 ] || fail "view after SIGINT: status $VIEWER_STATUS, not 130"
+echo "ok: SIGINT ends view with 130"
 
 # Without a display, view --watch fails and ends.
 status=0
@@ -154,3 +156,82 @@ e2e_last_key Return
 e2e_wait_viewer 2
 [ "$VIEWER_STATUS" -eq 75 ] || fail "status $VIEWER_STATUS for the unfinished folder, not 75"
 echo "ok: a folder with an unfinished pack is refused"
+
+# A game folder watched: a data file removed is reported, and the last good picture stays.
+GAME="$WORK/watched-game"
+"$TOOL" pack "$SRC" "$GAME" >/dev/null
+e2e_start_viewer "$WORK" "$TOOL" view --watch --room 3 "$GAME"
+e2e_wait_title "Vornlens — room 3 — 16 colours — hidden walls hidden, walk-through walls shown" 5
+"$TOOL" export --game "$GAME" --room 3 --out "$WORK/game3.png" >/dev/null
+e2e_expect_image "$WORK/game3.png" room "the watched game folder's room 3"
+mv "$GAME/VORN.EGA" "$WORK/VORN.EGA.away"
+sleep 1
+grep -q "^failure 53: .*VORN.EGA" "$WORK/viewer.err" || fail "no message for the removed VORN.EGA"
+e2e_expect_image "$WORK/game3.png" room "the last good picture while VORN.EGA is missing"
+mv "$WORK/VORN.EGA.away" "$GAME/VORN.EGA"
+sleep 1
+e2e_last_key Escape
+e2e_wait_viewer 2
+echo "ok: a game file removed under the watch leaves the last good picture"
+
+# Reading a source folder of large maps takes a second or more: SIGTERM ends view at once in the
+# middle of it, before any window.
+SLOW="$WORK/slow"
+"$TOOL" pack "$SRC" "$WORK/slow-game" >/dev/null
+"$TOOL" unpack --rooms tmx "$WORK/slow-game" "$SLOW" >/dev/null
+python3 - "$SLOW/rooms" <<'PY'
+import pathlib, sys
+pad = " <group/>\n" * 1600000  # 16 MB of elements the reader passes over
+for path in pathlib.Path(sys.argv[1]).glob("room-*.tmx"):
+    text = path.read_text()
+    path.write_text(text.replace("</map>", pad + "</map>"))
+PY
+("$TOOL" view "$SLOW" >"$WORK/viewer.out" 2>"$WORK/viewer.err") &
+VIEWER_PID=$!
+sleep 0.3
+started=$(date +%s%N)
+kill -s TERM "$VIEWER_PID"
+e2e_wait_viewer 10
+took=$((($(date +%s%N) - started) / 1000000))
+[ "$took" -le 500 ] || fail "SIGTERM while view read its sources took ${took} ms to end it"
+echo "ok: SIGTERM while reading the sources ended view in ${took} ms"
+
+# A user whose inotify instances are all taken (here: nobody's, taken by a helper of the test's):
+# view --watch says so on standard error and in the title, and still follows the folder by looking.
+if [ "$(id -u)" -eq 0 ]; then
+  POLL="$WORK/poll"
+  cp -r "$SRC" "$POLL"
+  chmod a+x "$WORK"
+  chmod -R a+rwX "$POLL"
+  as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+  # Debian's own Python: nobody may not reach the one on root's path.
+  as_nobody /usr/bin/python3 -c '
+import ctypes, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+held = []
+while libc.inotify_init() >= 0:
+    held.append(1)
+print("holding", len(held), flush=True)
+time.sleep(60)
+' >"$WORK/holder.out" &
+  HOLDER_PID=$!
+  for _ in $(seq 100); do grep -q holding "$WORK/holder.out" && break; sleep 0.05; done
+  grep -q holding "$WORK/holder.out" || fail "the helper holding nobody's inotify instances did not start"
+  e2e_start_viewer "$POLL" setpriv --reuid=nobody --regid=nogroup --clear-groups "$TOOL" view --watch --room 3 "$POLL"
+  sleep 0.5
+  grep -q "^view --watch: cannot watch $POLL for changes: .*every 0.5 s instead" "$WORK/viewer.err" ||
+    fail "no word on standard error that the folder cannot be watched"
+  case "$(e2e_title)" in
+    *"room 3"*"not watched, looked at every 500 ms"*) ;;
+    *) fail "the title '$(e2e_title)' does not say that the folder is not watched" ;;
+  esac
+  cp "$POLL/rooms/room-03.txt" "$WORK/room-03.poll"
+  printf 'this line is no room row\n' >>"$POLL/rooms/room-03.txt"
+  sleep 1.5
+  grep -q "^failure 5: .*room-03.txt:[0-9]*:[0-9]*: " "$WORK/viewer.err" || fail "the change was not seen by looking"
+  e2e_last_key Escape
+  e2e_wait_viewer 2
+  kill "$HOLDER_PID" 2>/dev/null || true
+  wait "$HOLDER_PID" 2>/dev/null || true
+  echo "ok: with no inotify left, view --watch says so and looks at the folder"
+fi

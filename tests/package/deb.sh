@@ -34,6 +34,9 @@ check "the package's tool exports room 1 of the package's demo" \
 "$BUILD/vornlens-tool" export --game "$BUILD/demo-game" --room 1 --out "$WORK/built.png"
 check "the packaged room 1 is the built one" cmp -s "$WORK/packaged.png" "$WORK/built.png"
 
+check "Recommends names the launcher's folder choosers" test "$(dpkg-deb -f "$deb" Recommends)" = "zenity | kdialog"
+check "the package's launcher prints its usage" grep -q "^Usage: vornlens-launch" <("$root/usr/bin/vornlens-launch" --help)
+
 entry=$root/usr/share/applications/vornlens.desktop
 check "desktop-file-validate accepts the package's entry without a remark" \
   test -z "$(desktop-file-validate "$entry" 2>&1 || echo "status $?")"

@@ -1,6 +1,8 @@
 // The window's titles and the viewer's command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,26 @@ TEST(NoticeStrip, TheStripIsThreeLinesAtTheLargestFittingScale) {
   EXPECT_EQ(NoticeStripHeight(1280, 1024), 128);
   EXPECT_EQ(NoticeStripHeight(320, 240), 64);
   EXPECT_EQ(NoticeStripHeight(5120, 2880), 256);
+}
+
+// The strip is drawn within the canvas it is given, even one lower than the strip.
+TEST(NoticeStrip, DrawsTheTextAndNothingOutsideTheCanvas) {
+  struct Case {
+    int width, height, top;
+  };
+  for (const Case& c : {Case{960, 720, 656}, Case{640, 40, 0}, Case{100, 70, 30}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " from " + std::to_string(c.top));
+    constexpr int kGuardRows = 8;
+    constexpr std::uint32_t kUntouched = 0x12345678u;
+    std::vector<std::uint32_t> canvas(static_cast<std::size_t>(c.width * (c.height + kGuardRows)), kUntouched);
+    DrawNoticeStrip("failure 54: VORN.EGA: short", c.width, c.height, c.top, canvas.data(), c.width);
+    const auto rowsFrom = [&](int row) { return canvas.begin() + static_cast<std::ptrdiff_t>(row) * c.width; };
+    EXPECT_TRUE(std::all_of(canvas.begin(), rowsFrom(c.top), [](std::uint32_t p) { return p == kUntouched; }));
+    EXPECT_TRUE(std::all_of(rowsFrom(c.height), canvas.end(), [](std::uint32_t p) { return p == kUntouched; }));
+    EXPECT_TRUE(std::all_of(rowsFrom(c.top), rowsFrom(c.height),
+                            [](std::uint32_t p) { return p == 0xFF000000u || p == 0xFFFFFF55u; }));
+    EXPECT_TRUE(std::any_of(rowsFrom(c.top), rowsFrom(c.height), [](std::uint32_t p) { return p == 0xFFFFFF55u; }));
+  }
 }
 
 TEST(ViewerArguments, HelpPrintsTheUsageAndAnythingElseIsRefused) {

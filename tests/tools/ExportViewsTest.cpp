@@ -41,10 +41,18 @@ TEST(ExportViewsTest, FourToThreeMakesEachPixelFiveWideAndSixTall) {
   ScratchDir out;
   ASSERT_EQ(Export("--room 18 --out '" + (out / "plain.png").string() + "'").status, 0);
   ASSERT_EQ(Export("--room 18 --aspect 4:3 --out '" + (out / "tall.png").string() + "'").status, 0);
-  ASSERT_EQ(Export("--room 18 --aspect 4:3 --scale 10 --out '" + (out / "taller.png").string() + "'").status, 0);
   const IndexedImage plain = ReadImage(out / "plain.png");
   ExpectEnlarged(plain, ReadImage(out / "tall.png"), 5, 6);  // 1600 x 1200
-  ExpectEnlarged(plain, ReadImage(out / "taller.png"), 10, 12);
+  // Every scale: a height of scale * 5 / 4 agrees with scale * 6 / 5 up to 15, so 20 and 25 tell.
+  for (const int scale : {10, 15, 20, 25}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    const fs::path taller = out / ("taller-" + std::to_string(scale) + ".png");
+    ASSERT_EQ(
+        Export("--room 18 --aspect 4:3 --scale " + std::to_string(scale) + " --out '" + taller.string() + "'").status,
+        0);
+    ExpectEnlarged(plain, ReadImage(taller), scale, scale * 6 / 5);
+    fs::remove(taller);
+  }
 
   ASSERT_EQ(Export("--room all --aspect 4:3 --out '" + (out / "all").string() + "'").status, 0);
   ASSERT_EQ(Export("--room all --out '" + (out / "plain-all").string() + "'").status, 0);

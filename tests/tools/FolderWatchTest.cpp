@@ -27,11 +27,11 @@ struct TestClock {
   }
 };
 
-// How many changes come due in the second after `change` (polled as the view polls, every 20 ms).
-int ChangesAfter(FolderWatch& watch, TestClock& clock, const std::function<void()>& change) {
+// How many changes come due in the `seconds` after `change` (polled as the view polls, every 20 ms).
+int ChangesAfter(FolderWatch& watch, TestClock& clock, const std::function<void()>& change, double seconds = 1) {
   change();
   int due = 0;
-  for (int poll = 0; poll < 50; ++poll) {
+  for (int poll = 0; poll < seconds * 50; ++poll) {
     clock.Advance(20);
     due += watch.ChangeDue() ? 1 : 0;
   }
@@ -103,6 +103,73 @@ TEST(FolderWatch, AChangeIsDueAfterTheQuiet) {
   clock.Advance(1);
   EXPECT_TRUE(watch.ChangeDue());
   EXPECT_FALSE(watch.ChangeDue());
+}
+
+TEST(FolderWatch, TheFolderUnderTheNameIsFollowed) {
+  test::ScratchDir dir;
+  fs::create_directories(dir / "a" / "rooms");
+  fs::create_directories(dir / "b" / "rooms");
+  fs::create_directory_symlink("a", dir / "link");
+  fs::create_directories(dir / "game" / "rooms");
+  TestClock clock;
+  FolderWatch replaced(dir / "game", dir / "captures", clock.Reader());
+  FolderWatch linked(dir / "link", dir / "captures", clock.Reader());
+  const auto put = [&] {
+    fs::rename(dir / "game", dir / "game-old");
+    fs::create_directories(dir / "new" / "rooms");
+    fs::rename(dir / "new", dir / "game");
+  };
+  EXPECT_GE(ChangesAfter(replaced, clock, put), 1);
+  EXPECT_EQ(ChangesAfter(replaced, clock, [&] { Write(dir / "game" / "rooms" / "room-01.txt", "x"); }), 1);
+  EXPECT_EQ(ChangesAfter(replaced, clock, [&] { Write(dir / "game-old" / "rooms" / "room-01.txt", "x"); }), 0);
+  const auto switchLink = [&] {
+    fs::create_directory_symlink("b", dir / "link.new");
+    fs::rename(dir / "link.new", dir / "link");
+  };
+  EXPECT_GE(ChangesAfter(linked, clock, switchLink), 1);
+  EXPECT_EQ(ChangesAfter(linked, clock, [&] { Write(dir / "b" / "rooms" / "room-01.txt", "y"); }), 1);
+}
+
+// A file that keeps changing (a log, a sync tool) never lets the folder go quiet: the changes are
+// still due, at least once every kLongestWaitSeconds.
+TEST(FolderWatch, ChangesThatNeverStopAreStillShown) {
+  test::ScratchDir dir;
+  TestClock clock;
+  FolderWatch watch(dir.path(), dir / "captures", clock.Reader());
+  int due = 0;
+  for (int k = 0; k < 150; ++k) {  // 3 s
+    Write(dir / "log.txt", std::to_string(k));
+    clock.Advance(20);
+    due += watch.ChangeDue() ? 1 : 0;
+  }
+  EXPECT_GE(due, 2);
+  EXPECT_LE(due, 4);
+}
+
+// Watches that cannot be added (the user's inotify watches used up): the watch says so once, and
+// looks at the folder instead.
+TEST(FolderWatch, AWatchThatCannotBeAddedSaysSoAndLooksInstead) {
+  test::ScratchDir dir;
+  fs::create_directories(dir / "rooms");
+  Write(dir / "rooms" / "room-01.txt", "a");
+  FolderWatch::FailWatchesForTests() = true;
+  TestClock clock;
+  FolderWatch watch(dir.path(), dir / "captures", clock.Reader());
+  FolderWatch::FailWatchesForTests() = false;
+  EXPECT_TRUE(watch.Polling());
+  const std::string problem = watch.TakeProblem();
+  EXPECT_NE(problem.find("cannot watch " + dir.path().string()), std::string::npos) << problem;
+  EXPECT_NE(problem.find("inotify watches are used up"), std::string::npos) << problem;
+  EXPECT_EQ(watch.TakeProblem(), "");
+  EXPECT_EQ(ChangesAfter(
+                watch, clock, [&] { Write(dir / "rooms" / "room-01.txt", "bb"); }, 1.5),
+            1);
+  EXPECT_EQ(ChangesAfter(
+                watch, clock, [&] { Write(dir / "rooms" / ".room-01.txt.swp", "c"); }, 1.5),
+            0);
+  EXPECT_EQ(ChangesAfter(
+                watch, clock, [&] { fs::remove(dir / "rooms" / "room-01.txt"); }, 1.5),
+            1);
 }
 
 TEST(FolderWatch, TheJournalOfACommitCountsThoughHidden) {

@@ -2,10 +2,13 @@
 // games.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <map>
 #include <random>
 #include <set>
 
@@ -249,6 +252,52 @@ TEST(PackTest, OfTwoUnpacksIntoOneNewFolderOneFails) {
   }
 }
 
+// Every source file is opened once per pack, however often it is named: the 25 maps share one
+// tileset, and a map may name it again and again (under other first gids, as Tiled writes a second
+// tileset).
+TEST(PackTest, EachSourceFileIsReadOncePerRun) {
+  ScratchDir dir;
+  Pack(kDemo, dir / "game");
+  UnpackOptions unpack{dir / "game", dir / "src"};
+  unpack.roomsAsTiledMaps = true;
+  unpack.tilesAsPng = true;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(RunUnpack(unpack), 0);
+  testing::internal::GetCapturedStdout();
+  const fs::path map = dir / "src" / "rooms" / "room-01.tmx";
+  const auto bytes = test::ReadBytes(map);
+  std::string text(bytes.begin(), bytes.end());
+  std::string mentions;
+  for (int k = 0; k < 200; ++k)
+    mentions += " <tileset firstgid=\"" + std::to_string(1000 + 100 * k) + "\" source=\"tiles.tsx\"/>\n";
+  const std::size_t layer = text.find(" <layer");
+  ASSERT_NE(layer, std::string::npos);
+  text.insert(layer, mentions);
+  test::WriteText(map, text);
+
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  std::map<int, fs::path> folders;
+  for (const char* folder : {"", "rooms", "tiles/ega", "tiles/cga"}) {
+    const fs::path path = dir / "src" / folder;
+    folders[::inotify_add_watch(watch, path.c_str(), IN_OPEN)] = path;
+  }
+  Pack(dir / "src", dir / "again");
+  std::map<fs::path, int> opens;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && !(event->mask & IN_ISDIR)) ++opens[folders[event->wd] / event->name];
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(opens[dir / "src" / "rooms" / "tiles.tsx"], 1);
+  for (const auto& [path, count] : opens) EXPECT_EQ(count, 1) << path;
+  ExpectSameGameFiles(dir / "game", dir / "again");
+}
+
 // ---- Round trips ---------------------------------------------------------------------------------
 
 TEST(PackTest, DemoUnpacksToItsOwnSourcesAndPacksBackTheSameBytes) {
@@ -431,6 +480,63 @@ TEST(PackTest, DemoRoomsUseEveryCodeAndLeadFromTheWayInToTheWayOn) {
   for (int code = 1; code <= 12; ++code) EXPECT_TRUE(codes.contains(code)) << code;
   EXPECT_GE(hiddenRooms, 4);
   EXPECT_GE(walkThroughRooms, 4);
+}
+
+// Drawing work, counted by the interpreter, bounds a new letter: a few fills over the page at the
+// title's scale are refused (the demo's letters are far below the bound), while a letter that
+// unpack read from a game comes back as it was, whatever it costs.
+TEST(PackTest, ALetterOfTooMuchDrawingWorkIsRefused) {
+  const GameContents contents = ReadDemoContents();
+  std::uint64_t most = 0;
+  for (const std::string& glyph : contents.glyphs) {
+    for (const std::uint8_t scale : kGlyphScales) most = std::max(most, GlyphWork(glyph, scale));
+  }
+  EXPECT_LT(most, kMostGlyphWork / 100);
+  std::cout << "the demo's costliest letter: " << most << " steps of drawing work\n";
+
+  struct Case {
+    const char* what;
+    std::string letter;
+    const char* why;  // empty: packed
+  };
+  // Fills in turn of colours 1 and 2 up to border 3: each repaints all it reaches.
+  const auto fills = [](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += k % 2 ? "p1,3" : "p2,3";
+    return text;
+  };
+  const Case cases[] = {
+      {"lines only, the longest letter", std::string(4096, 'r'), ""},
+      {"one fill of the whole page", "p1,3", ""},
+      {"forty fills inside a box of its own", "c3r4d4l4u4bf1" + fills(40), ""},
+      {"forty fills of the whole page", fills(40),
+       "the glyph of 'd' takes more than 200000 steps of drawing work at scale 4"},
+      // A 3 x 3 inside at scale 4, 14 x 14 at scale 15.
+      {"a thousand fills inside a box, costly only when scaled up", "c3r4d4l4u4bf1" + fills(1000),
+       "the glyph of 'd' takes more than 200000 steps of drawing work at scale 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    CopyDemo(dir / "src");
+    std::string glyphs;
+    const auto lines = test::ReadBytes(kDemo / "glyphs.txt");
+    int line = 1;
+    for (const std::uint8_t byte : lines) {
+      if (line != 4) glyphs += static_cast<char>(byte);
+      if (byte == '\n' && ++line == 4) glyphs += "\"" + c.letter + "\"\n";  // quoted: it holds commas
+    }
+    test::WriteText(dir / "src" / "glyphs.txt", glyphs);
+    testing::internal::CaptureStdout();
+    const std::string message = FailureOf([&] { RunPack({dir / "src", dir / "out"}); });
+    testing::internal::GetCapturedStdout();
+    if (std::string_view(c.why).empty()) {
+      EXPECT_EQ(message, "");
+    } else {
+      EXPECT_NE(message.find(c.why), std::string::npos) << message;
+      EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+  }
 }
 
 TEST(PackTest, DemoLettersKeepToTheCellAndEndOnTheNextCorner) {

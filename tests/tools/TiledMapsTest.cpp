@@ -98,6 +98,7 @@ TEST(TiledMapsTest, PackRefusesBadMapsNamingFileLineAndColumnAndWritesNothing) {
       {"a tile without its code", "tiles.tsx", "<property name=\"code\" type=\"int\" value=\"1\"/>", "",
        "room-01.tmx:12:1: cell (0,0) holds tile 1,"},
       {"a cell too few", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,", "the layer holds 191 cells"},
+      {"a cell too many", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,1,1,", "the layer holds 193 cells"},
       {"not a number", "room-03.tmx", kCsvStart, "<data encoding=\"csv\">\n1,1,x,",
        "room-03.tmx:12:5: \"x\" in the CSV"},
       {"a tileset outside the folder", "room-03.tmx", "source=\"tiles.tsx\"", "source=\"../../rooms/tiles.tsx\"",
@@ -128,6 +129,41 @@ TEST(TiledMapsTest, PackRefusesBadMapsNamingFileLineAndColumnAndWritesNothing) {
     EXPECT_NE(message.find(bad.message), std::string::npos) << bad.what << ": " << message;
     EXPECT_FALSE(fs::exists(dir / "out")) << bad.what;
   }
+}
+
+// Tiled gives a map's tilesets first gids past 1 once it has a second one: the cells count from
+// the tileset's first gid, and another tileset before it changes nothing.
+TEST(TiledMapsTest, CellsCountFromTheirTilesetsFirstGid) {
+  ScratchDir dir;
+  UnpackMaps(dir / "src");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FailureTextOf([&] { RunPack({dir / "src", dir / "plain"}); }), "");
+  const fs::path map = dir / "src" / "rooms" / "room-03.tmx";
+  std::string text = ReadText(map);
+  const std::size_t tileset = text.find("<tileset firstgid=\"1\"");
+  ASSERT_NE(tileset, std::string::npos);
+  text.replace(tileset, 21,
+               "<tileset firstgid=\"8\" name=\"other\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"7\" "
+               "columns=\"7\"/>\n <tileset firstgid=\"101\"");
+  const std::size_t start = text.find('>', text.find("<data encoding=\"csv\">")) + 1;
+  const std::size_t end = text.find("</data>");
+  std::string cells;
+  std::string number;
+  for (const char c : text.substr(start, end - start) + ",") {
+    if (c >= '0' && c <= '9') {
+      number += c;
+      continue;
+    }
+    if (!number.empty()) cells += std::to_string(std::stoll(number) == 0 ? 0 : std::stoll(number) + 100);
+    number.clear();
+    cells += c;
+  }
+  cells.pop_back();
+  text.replace(start, end - start, cells);
+  test::WriteText(map, text);
+  EXPECT_EQ(FailureTextOf([&] { RunPack({dir / "src", dir / "shifted"}); }), "");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(test::ReadBytes(dir / "plain" / "VORN.ROO"), test::ReadBytes(dir / "shifted" / "VORN.ROO"));
 }
 
 TEST(TiledMapsTest, TheTilesetIsReadOnlyAsTheRegularFileBesideTheMaps) {

@@ -173,6 +173,24 @@ TEST(PanelStamps, ForgottenWhenWhatTheyWereDrawnWithChanges) {
   }
 }
 
+// A change of mode that keeps the drawing page: the mode alone tells the stamps of one from the
+// other's, and those of four colours are never put on a page of sixteen.
+TEST(PanelStamps, ForgottenOnAModeChangeThatKeepsTheDrawingPage) {
+  ScratchDir dir;
+  WriteFixtureGame(dir.path(), Rooms());
+  RoomRig plain(dir.path(), DisplayMode::Cga4);
+  RoomRig stamped(dir.path(), DisplayMode::Cga4);
+  plain.viewer.state = stamped.viewer.state = {7, 1, 0};
+  DrawRoomPicture(stamped.viewer);
+  ASSERT_EQ(stamped.surface.drawPage, 0);
+  for (RoomRig* rig : {&plain, &stamped}) {
+    // The same colour numbers, so that only the mode differs.
+    SetDisplayMode(rig->surface, DisplayMode::Ega16, 0, 0);
+    DrawRoomPanel(rig->viewer);
+  }
+  EXPECT_TRUE(SameEnd(plain, stamped));
+}
+
 // A letter glyph that fails fails each time, after the same parts, with the same pen.
 TEST(PanelStamps, AFailingGlyphFailsEveryTimeAsWithoutStamps) {
   ScratchDir dir;

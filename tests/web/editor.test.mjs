@@ -13,12 +13,28 @@ const MAKE_GAME = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 
 const FILES = ['VORN.ROO', 'VORN.EGA', 'VORN.CGA', 'VORN.TIT', 'vorn.dat'];
 const LEGEND = '.#+~,O$!:%^*&';  // the legend unpack writes: code k is character k
 
-const session = lib.sessionForTests();
+// The editor's tests drive Chromium's own page (pointer positions, modifier keys, touch, downloads,
+// the origin-private file system); in the other engines they are skipped.
+const CHROMIUM = lib.ENGINE === 'chromium';
+const ONLY_CHROMIUM = { skip: !CHROMIUM && 'the editor tests drive Chromium' };
+const session = CHROMIUM ? lib.sessionForTests() : {};
 let scratch;
 before(() => { scratch = lib.scratchDirectory('editor'); });
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Opens the page in a Chromium tab and waits for the viewer's first picture; `errors` collects what
+// the page throws.
+async function openPage(url, viewport = { width: 960, height: 800 }) {
+  const page = await session.browser.puppeteer.newPage();
+  await page.setViewport({ deviceScaleFactor: 1, ...viewport });
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  await page.goto(url);
+  await page.waitForFunction(() => window.vornlens && window.vornlens.probe.pictures > 0, { timeout: 20000 });
+  return page;
+}
 const status = (page) => page.$eval('#status', (e) => e.textContent);
 const state = (page) => page.evaluate(() => window.vornlensEditor.state());
 const readFiles = (dir) => Object.fromEntries(FILES.map((name) => [name, fs.readFileSync(path.join(dir, name))]));
@@ -129,8 +145,8 @@ function setPngPixel(file, x, y, rgb) {
   execFileSync('convert', [file, '-fill', rgb, '-draw', `point ${x},${y}`, 'PNG24:' + file]);
 }
 
-test('a scripted session: what is saved is what pack makes of the same edits, and what export draws', async () => {
-  const page = await lib.openPage(session.browser, session.server.origin + '/', { width: 1280, height: 900 });
+test('a scripted session: what is saved is what pack makes of the same edits, and what export draws', ONLY_CHROMIUM, async () => {
+  const page = await openPage(session.server.origin + '/', { width: 1280, height: 900 });
   const sources = path.join(scratch, 'session-sources');
   execFileSync(lib.TOOL, ['unpack', '--tiles', 'png', lib.DEMO, sources]);
   await openEditor(page);
@@ -251,9 +267,9 @@ async function openFolder(page, dir) {
   await page.waitForFunction((name) => window.vornlens.probe.game === name, {}, path.basename(dir));
 }
 
-test('an unedited save is the input byte for byte, under the folder\'s own names', async () => {
+test('an unedited save is the input byte for byte, under the folder\'s own names', ONLY_CHROMIUM, async () => {
   const dir = makeGame('Unedited');
-  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  const page = await openPage(session.server.origin + '/');
   await openFolder(page, dir);
   await openEditor(page);
   const saved = await downloadZip(page, 'unedited');
@@ -264,8 +280,8 @@ test('an unedited save is the input byte for byte, under the folder\'s own names
   await page.close();
 });
 
-test('saving into a folder writes the changed file whole, and only that one', async () => {
-  const page = await lib.openPage(session.browser, session.server.origin + '/');
+test('saving into a folder writes the changed file whole, and only that one', ONLY_CHROMIUM, async () => {
+  const page = await openPage(session.server.origin + '/');
   const input = readFiles(lib.DEMO);
   const encoded = Object.fromEntries(Object.entries(input).map(([name, bytes]) => [name, bytes.toString('base64')]));
   await page.evaluate(async (files) => {
@@ -309,8 +325,8 @@ test('saving into a folder writes the changed file whole, and only that one', as
   await page.close();
 });
 
-test('a reload in mid-session brings the work back exactly; discard clears it', async () => {
-  const page = await lib.openPage(session.browser, session.server.origin + '/');
+test('a reload in mid-session brings the work back exactly; discard clears it', ONLY_CHROMIUM, async () => {
+  const page = await openPage(session.server.origin + '/');
   page.on('dialog', (dialog) => dialog.accept());  // leaving with unsaved work asks first
   await openEditor(page);
   await page.click('[data-code="10"]');
@@ -351,7 +367,7 @@ test('a reload in mid-session brings the work back exactly; discard clears it', 
   await page.close();
 });
 
-test('a folder the editor cannot read gets the failure screen, a status line naming the file, and no editor', async () => {
+test('a folder the editor cannot read gets the failure screen, a status line naming the file, and no editor', ONLY_CHROMIUM, async () => {
   const cases = [
     { name: 'Without CGA', spoil: (dir) => fs.rmSync(path.join(dir, 'VoRn.CgA')), code: 53, file: /VoRn\.CgA|VORN\.CGA/, keys: 'a,2' },
     { name: 'Short EGA', code: 54, file: /vorn\.EGA/, keys: 'a,1',
@@ -359,7 +375,7 @@ test('a folder the editor cannot read gets the failure screen, a status line nam
   ];
   for (const c of cases) {
     const dir = makeGame(c.name, c.spoil);
-    const page = await lib.openPage(session.browser, session.server.origin + '/');
+    const page = await openPage(session.server.origin + '/');
     await openFolder(page, dir);
     await page.click('#edit');
     await page.waitForFunction(() => /^Failure/.test(document.getElementById('status').textContent), { timeout: 10000 });
@@ -373,4 +389,58 @@ test('a folder the editor cannot read gets the failure screen, a status line nam
     assert.equal(await page.$eval('#edit', (e) => e.disabled), true);
     await page.close();
   }
+});
+
+test('by touch: a tap paints, a long press picks', ONLY_CHROMIUM, async () => {
+  const page = await openPage(session.server.origin + '/', { width: 900, height: 1100, hasTouch: true, isMobile: true });
+  await openEditor(page);
+  const cell = (c, r) => page.evaluate((c, r) => window.vornlensEditor.files() &&
+    new DataView(window.vornlensEditor.files()[0].bytes.buffer).getInt16(7 + 386 + 2 + 2 * (16 * r + c), true), c, r);
+  await page.tap('[data-code="4"]');
+  const at = await cellPoint(page, 6, 6);
+  await page.touchscreen.tap(at.x, at.y);
+  assert.equal(await cell(6, 6), 4, 'a tap did not paint');
+  const wall = await cellPoint(page, 0, 0);
+  await page.touchscreen.touchStart(wall.x, wall.y);
+  await sleep(800);
+  await page.touchscreen.touchEnd();
+  assert.equal((await state(page)).code, await cell(0, 0), 'a long press did not pick');
+  assert.equal(await cell(0, 0), 1, 'a long press painted');
+  assert.equal((await state(page)).undo, 1);
+  await page.close();
+});
+
+test('a changed room is marked and put back; Play runs the viewer on the work as it stands', ONLY_CHROMIUM, async () => {
+  const page = await openPage(session.server.origin + '/');
+  await openEditor(page);
+  const input = readFiles(lib.DEMO);
+  const changed = (n) => page.$eval(`#edit-overview [data-room="${n}"]`, (e) => e.classList.contains('changed'));
+  const rooms = async () => Buffer.from(await page.evaluate(() => btoa(String.fromCharCode(...window.vornlensEditor.files()[0].bytes))), 'base64');
+  await goToRoom(page, 5);
+  await page.click('[data-code="3"]');
+  await dragCells(page, [1, 1], [4, 1]);
+  assert.equal(await changed(5), true);
+  await page.click('#revert-room');
+  assert.equal(await changed(5), false);
+  assert.ok((await rooms()).equals(input['VORN.ROO']), 'room 5 was not put back');
+  await withKey(page, 'Control', () => page.keyboard.press('z'));
+  assert.equal(await changed(5), true);
+
+  // The viewer on the edited files shows what the viewer shows of them on the desktop.
+  const dir = path.join(scratch, 'played');
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [name, bytes] of Object.entries(input)) fs.writeFileSync(path.join(dir, name), name === 'VORN.ROO' ? await rooms() : bytes);
+  await page.click('#play');
+  await page.waitForFunction(() => window.vornlens.probe.pictures > 0 && !window.vornlensEditor.state().editing);
+  for (const key of ['a', '1', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight']) await page.keyboard.press(key);
+  const expected = lib.replay('a,1,right,right,right,right', dir);
+  let shown = null;
+  for (let attempt = 0; attempt < 50 && !(shown && lib.samePicture(shown, expected)); attempt++) {
+    await sleep(20);
+    shown = await lib.readScreen(page);
+  }
+  assert.ok(lib.samePicture(shown, expected), 'Play: ' + lib.describeDifference(shown, expected));
+  await page.click('#edit');
+  assert.equal((await state(page)).room, 5, 'Edit after Play goes back to the work');
+  await page.close();
 });

@@ -163,13 +163,18 @@ const WEBDRIVER_KEYS = {
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';  // the key of an element reference
 
 function webDriverClient(base) {
-  return async function command(method, where, body) {
-    const response = await fetch(base + where, {
-      method,
-      signal: AbortSignal.timeout(60000),  // a driver that stops answering fails the test
-      headers: { 'Content-Type': 'application/json; charset=utf-8' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+  return async function command(method, where, body, timeoutMs = 60000) {
+    let response;
+    try {
+      response = await fetch(base + where, {
+        method,
+        signal: AbortSignal.timeout(timeoutMs),  // a driver that stops answering fails the test
+        headers: { 'Content-Type': 'application/json; charset=utf-8' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      throw new Error(`WebDriver ${method} ${where} ${JSON.stringify(body || {}).slice(0, 200)}: ${error.message}`);
+    }
     const reply = await response.json();
     if (!response.ok || (reply.value && reply.value.error)) {
       const { error, message } = reply.value || {};
@@ -200,42 +205,61 @@ function minibrowser() {
   return found;
 }
 
-async function launchWebKit() {
+// A private Xvfb display and WebKitWebDriver on it, ready for sessions.
+async function startDriver() {
   const x = await startXvfb();
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', env: { ...process.env, DISPLAY: x.display } });
   const command = webDriverClient(`http://127.0.0.1:${port}`);
+  const stop = () => {
+    driver.kill();
+    x.stop();  // a MiniBrowser left behind ends with its display
+  };
   for (let attempt = 0; ; attempt++) {
     try {
-      await command('GET', '/status');
-      break;
+      await command('GET', '/status', undefined, 2000);
+      return { command, stop };
     } catch (error) {
-      if (attempt > 100) throw error;
+      if (attempt > 100) {
+        stop();
+        throw error;
+      }
       await sleep(50);
     }
   }
+}
+
+async function launchWebKit() {
+  let driver = await startDriver();
   const binary = minibrowser();
+  const capabilities = { alwaysMatch: { browserName: 'MiniBrowser', 'webkitgtk:browserOptions':
+    { binary, args: ['--automation'] } } };
   const pages = [];
   return {
     engine: 'webkit',
     // One session is one MiniBrowser window; each page is a session of its own, so that pages
     // start as fresh as puppeteer's. The driver allows one session at a time: a page that a failed
-    // test left open is closed first.
+    // test left open is closed first. On a loaded machine a MiniBrowser now and then never answers
+    // its start: the driver and its display are then started again, once.
     async newPage({ width = 960, height = 800 } = {}) {
       for (const page of pages.splice(0)) await page.close().catch(() => {});
-      const session = await command('POST', '/session', {
-        capabilities: { alwaysMatch: { browserName: 'MiniBrowser', 'webkitgtk:browserOptions':
-          { binary, args: ['--automation'] } } },
-      });
-      const page = webDriverPage(command, `/session/${session.sessionId}`);
+      let session;
+      try {
+        session = await driver.command('POST', '/session', { capabilities }, 30000);
+      } catch (error) {
+        console.error(`# WebKit did not start (${error.message}); starting its driver again`);
+        driver.stop();
+        driver = await startDriver();
+        session = await driver.command('POST', '/session', { capabilities }, 30000);
+      }
+      const page = webDriverPage(driver.command, `/session/${session.sessionId}`);
       pages.push(page);
       await page.setViewport({ width, height });
       return page;
     },
     async close() {
       for (const page of pages) await page.close().catch(() => {});
-      driver.kill();
-      x.stop();
+      driver.stop();
     },
   };
 }
@@ -243,12 +267,14 @@ async function launchWebKit() {
 function webDriverPage(command, session) {
   let closed = false;
   const run = async (fn, args) => {
-    // Async scripts end through the callback WebDriver passes last; a value is sent as JSON.
+    // Async scripts end through the callback WebDriver passes last. The value comes back as a JSON
+    // text: the driver now and then fails to take an object apart ("Could not parse script result").
     const script = `const done = arguments[arguments.length - 1];
       Promise.resolve().then(() => (${fn}).apply(null, Array.prototype.slice.call(arguments, 0, -1)))
-        .then((value) => done({ value: value === undefined ? null : value }), (e) => done({ error: String(e) }));`;
-    const reply = await command('POST', `${session}/execute/async`, { script, args });
-    if (reply && reply.error) throw new Error(`in the page: ${reply.error}`);
+        .then((value) => done(JSON.stringify({ value: value === undefined ? null : value })),
+              (e) => done(JSON.stringify({ error: String(e) })));`;
+    const reply = JSON.parse(await command('POST', `${session}/execute/async`, { script, args }));
+    if (reply.error) throw new Error(`in the page: ${reply.error}`);
     return reply.value;
   };
   const element = async (selector) => {
@@ -266,9 +292,16 @@ function webDriverPage(command, session) {
     evaluate: (fn, ...args) => run(fn, args),
     async waitFor(fn, { timeout = 10000 } = {}, ...args) {
       const end = Date.now() + timeout;
+      let failure = null;
       for (;;) {
-        if (await run(fn, args)) return;
-        if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${String(fn).slice(0, 80)}`);
+        try {
+          if (await run(fn, args)) return;
+        } catch (error) {
+          failure = error;  // a read; the next poll asks again
+        }
+        if (Date.now() > end) {
+          throw new Error(`waited ${timeout} ms for ${String(fn).slice(0, 80)}${failure ? ': ' + failure.message : ''}`);
+        }
         await sleep(20);
       }
     },

@@ -139,3 +139,52 @@ test('a folder that is no game: the status line says it holds none of the five f
   assert.match(text, /pick the folder that holds them/);
   await page.close();
 });
+
+// A file past the page's bound is refused before any of it is read, naming the file and its size;
+// the game shown stays.
+test('a data file past the bound is refused with its name and size', async () => {
+  const dir = makeFolder('Huge Rooms');
+  fs.truncateSync(path.join(dir, 'vorn.roo'), 1024 * 1024 * 1024);  // sparse: nothing is written
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await (await page.$('#folder')).uploadFile(dir);
+  await page.waitForFunction(() => /could not be read/.test(document.getElementById('status').textContent));
+  assert.match(await status(page), /vorn\.roo is 1,073,741,824 bytes; the page reads game files of at most 16,777,216 bytes/);
+  assert.match(await status(page), /Huge Rooms/);
+  assert.equal(await page.evaluate(() => window.vornlens.probe.game), '', 'the demo runs on');
+  await page.close();
+});
+
+// Two drops in a row, the first (the demo's files) read more slowly: the folder dropped last is the
+// one shown.
+test('the last folder chosen wins, whichever read ends last', async () => {
+  const slow = path.join(scratch, 'Slow');
+  fs.mkdirSync(slow);
+  for (const file of fs.readdirSync(lib.DEMO)) fs.copyFileSync(path.join(lib.DEMO, file), path.join(slow, file));
+  const fast = makeFolder('Fast');
+  const filesOf = (dir) => fs.readdirSync(dir).filter((name) => fs.statSync(path.join(dir, name)).isFile())
+    .map((name) => ({ name, data: fs.readFileSync(path.join(dir, name)).toString('base64') }));
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await page.evaluate((first, second) => {
+    // Every read of the first drop's files ends half a second late.
+    const read = Blob.prototype.arrayBuffer;
+    File.prototype.arrayBuffer = function () {
+      const bytes = read.call(this);
+      return this.lastModified === 1 ? bytes.then((b) => new Promise((r) => setTimeout(() => r(b), 500))) : bytes;
+    };
+    const drop = (list, lastModified) => {
+      const transfer = new DataTransfer();
+      for (const { name, data } of list) {
+        transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name, { lastModified }));
+      }
+      document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                                                            cancelable: true }));
+    };
+    drop(first, 1);
+    drop(second, 2);
+  }, filesOf(slow), filesOf(fast));
+  // Past the slow drop's five late reads.
+  await new Promise((resolve) => setTimeout(resolve, 3500));
+  assert.equal(await page.evaluate(() => window.vornlens.probe.game), 'dropped files');
+  await expectGame(page, fast, TITLE, 'the title of the folder dropped last');
+  await page.close();
+});

@@ -6,7 +6,7 @@ web_needs() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "##############################################################" >&2
   echo "# WEB TESTS NOT RUN: this machine lacks ${missing[*]}" >&2
-  echo "# (scripts/setup.sh test installs them)" >&2
+  echo "# (Debian: chromium, firefox-esr, webkit2gtk-driver, xvfb, imagemagick, nodejs, npm, emscripten)" >&2
   echo "##############################################################" >&2
   if [ "${CI:-}" = true ]; then exit 1; fi
   exit 77

@@ -45,7 +45,7 @@ test('every request stays on the serving origin', async () => {
   assert.deepEqual(elsewhere, []);
   // The site's own files, no other; the icons are fetched as the engine decides, if at all.
   const asked = [...new Set(session.server.requests)].filter((url) => !/^\/icon-\d+\.png$/.test(url)).sort();
-  const site = ['/', '/fflate.js', '/vornlens-editor.css', '/vornlens-editor.js', '/vornlens-install.js', '/vornlens-page.js',
+  const site = ['/', '/vornlens-editor.css', '/vornlens-editor.js', '/vornlens-install.js', '/vornlens-page.js',
                 '/vornlens-share.js', '/vornlens.css', '/vornlens.js'];
   assert.deepEqual(asked.filter((url) => !site.includes(url) && !['/service-worker.js', '/vornlens.webmanifest'].includes(url)), []);
   for (const url of site) assert.ok(asked.includes(url), `${url} was never asked for`);
@@ -166,28 +166,39 @@ test('the picture is centred and stays where it is as the status line changes, h
   }
 });
 
-test('on a high-density screen the canvas has one pixel per device pixel, on whole device pixels', async () => {
+test('on a high-density screen the picture lies on whole device pixels', async () => {
   // WebKit's driver sets no pixel ratio; its pages have 1 and take the size from the CSS size.
   const ratios = session.browser.engine === 'webkit' ? [1] : [1.5, 2.25, 2.625];
   const page = await lib.openPage(session.browser, session.server.origin + '/');
   for (const ratio of ratios) {
     await page.setViewport({ width: 1001, height: 777, deviceScaleFactor: ratio });
     await page.waitFor((r) => window.devicePixelRatio === r, {}, ratio);
-    await page.waitFor((r) => {
-      const view = document.getElementById('view');
-      return view.width === Math.round(view.getBoundingClientRect().width * r);
-    }, { timeout: 2000 }, ratio);
+    // Layout keeps CSS pixels in 60ths or 64ths: within that of a device pixel is on it.
+    const onDevicePixels = (r) => {
+      const box = document.getElementById('view').getBoundingClientRect();
+      return [box.x, box.y, box.width, box.height].every((v) => Math.abs(v * r - Math.round(v * r)) < 0.05);
+    };
+    await page.waitFor(onDevicePixels, { timeout: 3000 }, ratio).catch(() => {});
     const shown = await page.evaluate(() => {
       const view = document.getElementById('view');
       const r = view.getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height, pixels: [view.width, view.height] };
+      const screen = document.getElementById('screen');
+      return { x: r.x, y: r.y, width: r.width, height: r.height, pixels: [view.width, view.height],
+               screen: [screen.width, screen.height] };
     });
     for (const side of ['x', 'y', 'width', 'height']) {
       const device = shown[side] * ratio;
-      // Layout keeps CSS pixels in 60ths or 64ths: within that of a device pixel is on it.
       assert.ok(Math.abs(device - Math.round(device)) < 0.05, `at ${ratio}: the picture's ${side} is ${device} device pixels`);
     }
-    assert.deepEqual(shown.pixels, [Math.round(shown.width * ratio), Math.round(shown.height * ratio)], `at ${ratio}`);
+    // The canvas is the picture enlarged by whole factors, for the engine to filter; or, where the
+    // page filters, one pixel per device pixel.
+    const [w, h] = shown.pixels;
+    const [sw, sh] = shown.screen;
+    const filtered = w === Math.round(shown.width * ratio) && h === Math.round(shown.height * ratio);
+    const whole = w === sw * Math.floor(Math.round(shown.width * ratio) / sw) &&
+                  h === sh * Math.floor(Math.round(shown.height * ratio) / sh);
+    assert.ok(filtered || whole,
+              `at ${ratio}: a canvas of ${w} x ${h} for ${shown.width * ratio} x ${shown.height * ratio} device pixels`);
   }
   await page.close();
 });

@@ -94,6 +94,24 @@ test('arrows, space and the other keys the viewer takes do not reach the browser
   await page.close();
 });
 
+// Cmd (Meta) combinations are the browser's, as Ctrl ones are: neither kept from it nor sent to the
+// viewer (Cmd+Right must not step the room).
+test('Ctrl and Cmd combinations reach neither the viewer nor past the browser', async () => {
+  const page = await lib.openPage(session.browser, session.server.origin + '/');
+  await press(page, ['a', '1']);
+  await lib.expectScreen(page, ['a,1'], 'room 1');
+  const prevented = await page.evaluate(() => [['ArrowRight', 'metaKey'], ['ArrowRight', 'ctrlKey'], ['r', 'metaKey'],
+                                               ['2', 'metaKey'], ['ArrowDown', 'ctrlKey']].map(([key, modifier]) => {
+    const event = new KeyboardEvent('keydown', { key, [modifier]: true, cancelable: true });
+    document.dispatchEvent(event);
+    return event.defaultPrevented;
+  }));
+  assert.deepEqual(prevented, [false, false, false, false, false]);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await lib.expectScreen(page, ['a,1'], 'room 1 still, its switches as they were');
+  await page.close();
+});
+
 test('Esc on the mode choice and in a room ends on the exit screen', async () => {
   for (const keys of [['a', 'Escape'], ['a', '2', 'ArrowRight', 'Escape']]) {
     const page = await lib.openPage(session.browser, session.server.origin + '/');

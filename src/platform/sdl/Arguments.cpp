@@ -18,7 +18,7 @@ std::string Usage() {
          "step through the rooms, 1 and 2 flip the switches; Esc leaves; Alt+Enter or F11 toggles full\n"
          "screen.\n"
          "To view another folder, start in a mode or a room, or follow a room set as you edit it:\n"
-         "  vornlens-tool view [--mode ega|cga] [--room N] [--fullscreen] [--watch] [--captures DIR] DIR\n";
+         "  vornlens-tool view [--mode ega|cga] [--room N] [--fullscreen] [--watch] [--title] [--captures DIR] DIR\n";
 }
 
 }  // namespace

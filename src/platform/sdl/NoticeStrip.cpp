@@ -96,8 +96,9 @@ std::vector<std::string> WrapNotice(std::string_view text, int columns) {
 
 void DrawNoticeStrip(std::string_view text, int width, int outputHeight, int top, std::uint32_t* canvas, int pitch) {
   const int scale = NoticeScale(width, outputHeight);
-  const int height = NoticeStripHeight(width, outputHeight);
-  for (int y = top; y < top + height; ++y) std::fill_n(canvas + static_cast<std::ptrdiff_t>(y) * pitch, width, kBlack);
+  const int bottom = std::min(top + NoticeStripHeight(width, outputHeight), outputHeight);
+  if (top < 0 || width <= 0) return;
+  for (int y = top; y < bottom; ++y) std::fill_n(canvas + static_cast<std::ptrdiff_t>(y) * pitch, width, kBlack);
   const int cellWidth = kTextCellWidth * scale;
   const int cellHeight = kTextCellHeight * scale;
   const int margin = cellWidth;
@@ -109,7 +110,7 @@ void DrawNoticeStrip(std::string_view text, int width, int outputHeight, int top
       const auto code = static_cast<unsigned char>(line[column]);
       const int left = margin + static_cast<int>(column) * cellWidth;
       if (left + cellWidth > width) break;
-      for (int row = 0; row < kTextCellHeight; ++row) {
+      for (int row = 0; row < kTextCellHeight && lineTop + (row + 1) * scale <= bottom; ++row) {
         const std::uint8_t bits = kCp437Font8x16[static_cast<std::size_t>(code) * kTextCellHeight + row];
         if (bits == 0) continue;
         for (int dy = 0; dy < scale; ++dy) {

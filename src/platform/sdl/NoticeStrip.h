@@ -29,7 +29,7 @@ int NoticeStripHeight(int outputWidth, int outputHeight);
 std::vector<std::string> WrapNotice(std::string_view text, int columns);
 
 // Draws the strip into rows [top, top + NoticeStripHeight) of an ARGB8888 canvas `width` pixels
-// wide: black, with `text` on it.
+// wide and `outputHeight` rows high: black, with `text` on it. Nothing is drawn outside the canvas.
 void DrawNoticeStrip(std::string_view text, int width, int outputHeight, int top, std::uint32_t* canvas, int pitch);
 
 }  // namespace vorn

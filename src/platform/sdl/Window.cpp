@@ -67,8 +67,9 @@ SDL_Surface* Window::FrameBuffer(bool& refitted) {
   if (refitted) {
     fittedWidth_ = buffer->w;
     fittedHeight_ = buffer->h;
-    pictureHeight_ = buffer->h - (notice_.empty() ? 0 : NoticeStripHeight(buffer->w, buffer->h));
-    pictureHeight_ = std::max(pictureHeight_, 1);
+    // A window too low for the strip and a row of picture shows the picture alone.
+    const int strip = notice_.empty() ? 0 : NoticeStripHeight(buffer->w, buffer->h);
+    pictureHeight_ = strip < buffer->h ? buffer->h - strip : buffer->h;
     scaler_.Fit(buffer->w, pictureHeight_);
     canvas_.reset();
     if (!IsArgbLayout(*buffer)) {
@@ -129,7 +130,7 @@ void Window::Draw(const std::vector<PixelRect>& parts, bool whole) {
       if (out.width > 0 && out.height > 0) drawn_.push_back({out.x, out.y, out.width, out.height});
     }
   }
-  if ((whole || text_) && !notice_.empty())
+  if ((whole || text_) && pictureHeight_ < buffer->h)
     DrawNoticeStrip(notice_, buffer->w, buffer->h, pictureHeight_, pixels, pitch);
   SDL_UnlockSurface(target);
   everDrawn_ = true;

@@ -21,13 +21,14 @@
 //   in memory order) in a buffer that stays valid until the next drawing call.
 // Modes: 0 is the 16-colour mode (VORN.EGA), 1 the 4-colour mode (VORN.CGA).
 #include <emscripten.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -148,10 +149,26 @@ std::span<std::uint8_t> TileRows(int mode, int record) {
   return block.subspan(kImageBlockHeaderSize);
 }
 
+// The whole file, read after the viewer's reading found it (so failures here are unusual). Plain
+// reads: the C++ streams would add a third to the program's size.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(kFileNotFound, path.filename().string() + ": file not found");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(FailureCodeForErrno(errno), path.filename().string() + ": cannot open");
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 4096> chunk{};
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      Fail(FailureCodeForErrno(error), path.filename().string() + ": cannot read");
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 // The viewer's whole reading of the game, both modes: what fails here would fail in the viewer.
@@ -283,6 +300,23 @@ EMSCRIPTEN_KEEPALIVE const char* vorn_edit_code_name(int code) {
   if (code < 0 || code >= static_cast<int>(TileCodeTable.size())) return "";
   return TileCodeTable[static_cast<std::size_t>(code)].name.data();
 }
+// What the room view puts tile record m for: bit k for code k (1 ... 12), bit 13 for a room's way in
+// or way on (the markers).
+EMSCRIPTEN_KEEPALIVE int vorn_edit_record_uses(int record) {
+  int uses = 0;
+  for (std::size_t k = 0; k < TileCodeTable.size(); ++k) {
+    for (const CellChoice& choice : {TileCodeTable[k].whenOff, TileCodeTable[k].whenOn}) {
+      if (choice == TileRecordChoice(record)) uses |= 1 << k;
+    }
+  }
+  for (int room = 1; room <= kRoomCount; ++room) {
+    for (const RoomMarkerPlace& marker : MarkersOfRoom(room)) {
+      if (marker.record == record) uses |= 1 << 13;
+    }
+  }
+  return uses;
+}
+
 // A cell's code, or of the loaded file with `original`; -32769 for a cell the file does not hold.
 EMSCRIPTEN_KEEPALIVE int vorn_edit_cell(int room, int cell, int original) {
   if (!TheSession().loaded || !IsCell(room, cell)) return -32769;

@@ -10,12 +10,12 @@
 //   openDirectory(dir)  opens a FileSystemDirectoryHandle's game for editing and saving back into it
 //   applyEdits(changes) one undoable action of changes [{t:'c', room, cell, to}, {t:'p', mode, record, x, y, to}]
 //   edits()             every change since the files were opened, oldest first, in the same form
-'use strict';
+import { Zip, ZipPassThrough } from 'fflate';
 
 (function () {
   const page = window.vornlens;
-  // The order of the program's game file table.
-  const FILES = [@VORN_GAME_FILES_JS@];  // filled in by the build from the program's table
+  // The names of the program's game file table, in its order (filled in by the build).
+  const FILES = VORN_GAME_FILES;
   const ROO = 0;
   const ROOMS = 25;
   const COLUMNS = 16;
@@ -84,8 +84,10 @@
 
   const editButton = button('edit', 'Edit', 'Edit the rooms and tiles of this game', () => enterEdit().catch(failed));
   const playButton = button('play', 'Play', 'Run the viewer on the work as it stands', () => play());
-  playButton.hidden = true;
-  $('controls').prepend(editButton, playButton);
+  // Edit sits with the viewer's keys, Play in the editor's toolbar: the bar's line of controls is
+  // full, and a wrapped bar would move the picture whenever the status line changes.
+  editButton.classList.add('edit-entry');
+  $('touch').append(editButton);
 
   const roomCanvas = element('canvas', { id: 'edit-room', width: 256, height: 192, tabindex: '0',
                                          'aria-label': 'Room grid: the arrows step the rooms, Shift+arrows move the cell cursor, Space paints' });
@@ -139,6 +141,7 @@
 
   const editor = element('section', { id: 'editor', 'aria-label': 'Room editor', hidden: '' }, [
     element('div', { id: 'edit-toolbar', role: 'toolbar', 'aria-label': 'Editor' }, [
+      element('span', { class: 'edit-group' }, [playButton]),
       element('span', { class: 'edit-group' }, toolButtons),
       element('span', { class: 'edit-group' }, [undoButton, redoButton, copyButton, cutButton, pasteButton]),
       element('span', { class: 'edit-group' }, [
@@ -184,8 +187,9 @@
     return coreReady;
   }
   const heap = () => core.HEAPU8;
+  // The program's RGBA buffer as an ImageData, without a copy: put at once, before the next call.
   function rgbaOf(pointer, width, height) {
-    return new ImageData(new Uint8ClampedArray(heap().slice(pointer, pointer + width * height * 4)), width, height);
+    return new ImageData(new Uint8ClampedArray(heap().buffer, pointer, width * height * 4), width, height);
   }
   function fileBytes(kind) {
     const pointer = core._vorn_edit_file_bytes(kind);
@@ -226,11 +230,19 @@
     mark.style.width = (100 * (c1 - c0 + 1) / COLUMNS) + '%';
     mark.style.height = (100 * (r1 - r0 + 1) / ROWS) + '%';
   }
+  // The edited grid at once; the other mode's and the overview's in the next frame, once for all the
+  // edits of that frame.
+  let laterFrame = 0;
   function repaintRoom() {
     drawRoom(roomCanvas, mode, room);
-    drawRoom(otherCanvas, 1 - mode, room);
-    drawRoom(overviewCanvases[room - 1].canvas, mode, room);
-    markChanged(room);
+    if (!laterFrame) {
+      laterFrame = requestAnimationFrame(() => {
+        laterFrame = 0;
+        drawRoom(otherCanvas, 1 - mode, room);
+        drawRoom(overviewCanvases[room - 1].canvas, mode, room);
+        markChanged(room);
+      });
+    }
   }
   function markChanged(n) {
     const changed = core._vorn_edit_room_changed(n) === 1;
@@ -319,7 +331,11 @@
     recordSelect.textContent = '';
     for (let m = 0; m < 68; m++) {
       if (core._vorn_edit_record_pixels(0, m, 0) || core._vorn_edit_record_pixels(1, m, 0)) {
-        recordSelect.append(element('option', { value: String(m), text: String(m) }));
+        const uses = core._vorn_edit_record_uses(m);
+        const names = [];
+        for (let k = 1; k <= 12; k++) if (uses & (1 << k)) names.push(codeName(k));
+        if (uses & (1 << 13)) names.push(m === 10 ? 'way in' : m === 7 ? 'way on' : 'marker');
+        recordSelect.append(element('option', { value: String(m), text: m + (names.length ? ': ' + names.join(', ') : '') }));
       }
     }
     recordSelect.value = String(record);
@@ -390,7 +406,8 @@
     } else {
       for (const n of rooms) {
         if (n === room) repaintRoom();
-        else { drawRoom(overviewCanvases[n - 1].canvas, mode, n); markChanged(n); }
+        else drawRoom(overviewCanvases[n - 1].canvas, mode, n);
+        markChanged(n);
       }
       const before = extraCodes.join(' ');
       if (collectCodes().join(' ') !== before) repaintPalette();
@@ -620,7 +637,7 @@
       const at = cellAt(canvas, event);
       if (!at) return;
       event.preventDefault();
-      roomCanvas.focus({ preventScroll: true });
+      if (document.activeElement !== roomCanvas) roomCanvas.focus({ preventScroll: true });
       canvas.setPointerCapture(event.pointerId);
       if (event.pointerType === 'touch') {
         // A tap paints; a long press picks. Nothing happens until the finger shows which.
@@ -892,8 +909,6 @@
     editor.hidden = false;
     $('stage').hidden = true;
     $('touch').hidden = true;
-    editButton.hidden = true;
-    playButton.hidden = false;
     document.body.classList.add('editing');
     repaintAll();
     roomCanvas.focus({ preventScroll: true });
@@ -905,8 +920,6 @@
     editor.hidden = true;
     $('stage').hidden = false;
     $('touch').hidden = false;
-    editButton.hidden = false;
-    playButton.hidden = true;
     document.body.classList.remove('editing');
   }
 
@@ -928,16 +941,36 @@
   document.addEventListener('vornlens-game', (event) => {
     const started = event.detail;
     if (started.fromEditor) return;
+    // Another game picked while editing: the viewer shows it; the work waits in the editor.
+    if (editing) leaveEditor();
     editButton.disabled = false;
     editButton.title = 'Edit the rooms and tiles of this game';
   });
 
   // ---- Saving -------------------------------------------------------------------------------
 
+  // The five files stored in a zip: they are small, and stored entries keep the bundle free of a
+  // compressor.
   function zipBytes() {
-    const entries = {};
-    for (const file of files()) entries[file.name] = [file.bytes, { level: 6 }];
-    return fflate.zipSync(entries, { mtime: new Date() });
+    const chunks = [];
+    let failure = null;
+    const zip = new Zip((error, chunk) => {
+      if (error) failure = error;
+      else chunks.push(chunk);
+    });
+    const now = new Date();
+    for (const file of files()) {
+      const entry = new ZipPassThrough(file.name);
+      entry.mtime = now;
+      zip.add(entry);
+      entry.push(file.bytes, true);
+    }
+    zip.end();
+    if (failure) throw failure;
+    const out = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+    let at = 0;
+    for (const chunk of chunks) { out.set(chunk, at); at += chunk.length; }
+    return out;
   }
   function download() {
     if (!game) return;

@@ -8,6 +8,10 @@
   // are never read. Every file whose name is one of these in any case is handed over, and the
   // program picks among them by the desktop's rule.
   const DATA_FILES = [@VORN_GAME_FILES_JS@];
+  // The largest data file the page reads, as the desktop tools bound one: far above any real game
+  // file (the largest is 64 KiB), and a bound on what a picked file costs the tab. A larger one is
+  // refused, named with its size, before any of it is read.
+  const LARGEST_FILE = 16 * 1024 * 1024;
   const GAME_DIR = '/game';
   const DEMO_DIR = '/demo';  // where the program's build embeds the demo game
   // The picture is shown at the 4:3 aspect of the monitors the game was made for.
@@ -57,10 +61,12 @@
   }
 
   // Sharp enlargement: whole factors with nearest sampling first (every row and column equally
-  // thick), then linear filtering to the final size, both on canvases, so that the page is the
-  // same in every engine (some show a canvas at its CSS size with nearest sampling). Only the seams
-  // between rows and columns are blended. The view canvas has one pixel per device pixel, and its
-  // CSS size is that many device pixels.
+  // thick), then linear filtering to the final size. Only the seams between rows and columns are
+  // blended. The CSS size is a whole number of device pixels. Engines that tell the device-pixel
+  // size (Chromium, Firefox) show a canvas at its CSS size with linear filtering, which is then the
+  // last step, off the page's own work; WebKitGTK shows it with nearest sampling, so where the size
+  // is not told the page does the filtering itself, into a canvas of one pixel per device pixel.
+  const ENGINE_FILTERS = window.ResizeObserverEntry && 'devicePixelContentBoxSize' in ResizeObserverEntry.prototype;
   // The stage's size in device pixels as the engine lays it out, where it tells it
   // (devicePixelContentBoxSize); elsewhere the CSS size times the ratio, rounded. As the ratio
   // changes, engines may report the size of before for the new ratio: a size more than a pixel from
@@ -88,13 +94,16 @@
       view.style.width = fit.width / ratio + 'px';
       view.style.height = fit.height / ratio + 'px';
     }
-    if (view.width !== fit.width || view.height !== fit.height) {
-      view.width = fit.width;  // also clears the canvas and resets its context
-      view.height = fit.height;
+    const exact = fit.width === screen.width * scaleX && fit.height === screen.height * scaleY;
+    const [viewWidth, viewHeight] = ENGINE_FILTERS || exact ? [screen.width * scaleX, screen.height * scaleY]
+                                                            : [fit.width, fit.height];
+    if (view.width !== viewWidth || view.height !== viewHeight) {
+      view.width = viewWidth;  // also clears the canvas and resets its context
+      view.height = viewHeight;
     }
-    if (fit.width === screen.width * scaleX && fit.height === screen.height * scaleY) {
+    if (ENGINE_FILTERS || exact) {
       viewContext.imageSmoothingEnabled = false;
-      viewContext.drawImage(screen, 0, 0, fit.width, fit.height);
+      viewContext.drawImage(screen, 0, 0, viewWidth, viewHeight);
       return;
     }
     if (whole.width !== screen.width * scaleX || whole.height !== screen.height * scaleY) {
@@ -287,7 +296,7 @@
     }
   }
   $('fullscreen').addEventListener('click', () => { toggleFullscreen(); focusScreen(); });
-  if (window.ResizeObserverEntry && 'devicePixelContentBoxSize' in ResizeObserverEntry.prototype) {
+  if (ENGINE_FILTERS) {
     new ResizeObserver((entries) => {
       const size = entries[entries.length - 1].devicePixelContentBoxSize[0];
       stageDevicePixels = { width: size.inlineSize, height: size.blockSize, ratio: window.devicePixelRatio || 1 };
@@ -304,23 +313,60 @@
   })();
 
   // Games.
-  restartButton.addEventListener('click', () => { start(currentGame); focusScreen(); });
-  $('demo').addEventListener('click', () => { start({ name: 'demo' }); focusScreen(); });
+  restartButton.addEventListener('click', () => {
+    choose();
+    start(currentGame);
+    focusScreen();
+  });
+  $('demo').addEventListener('click', () => {
+    choose();
+    start({ name: 'demo' });
+    focusScreen();
+  });
 
   function isDataFile(name) {
     const upper = name.toUpperCase();
     return DATA_FILES.some((wanted) => wanted.toUpperCase() === upper);
   }
-  // Reads the data files among a folder's top-level files (each {name, file}), nothing else.
-  async function startFolder(folderName, entries) {
-    const files = [];
-    for (const entry of entries) {
-      if (isDataFile(entry.name)) files.push({ name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()) });
+  // Each pick or drop, and each start of the demo, takes the next number; a folder whose reading
+  // ends after a later choice was made is dropped, so that the choice made last wins.
+  let choices = 0;
+  const choose = () => ++choices;
+  const bytesText = (size) => size.toLocaleString('en-US') + ' bytes';
+
+  // Reads the data files among a folder's top-level files (each {name, file}), nothing else; false
+  // when a later choice came first. A file past LARGEST_FILE, or one that cannot be read, fails
+  // with its name (and size).
+  async function startFolder(folderName, entries, choice) {
+    const data = entries.filter((entry) => isDataFile(entry.name));
+    for (const entry of data) {
+      if (entry.file.size > LARGEST_FILE) {
+        throw new Error(entry.name + ' is ' + bytesText(entry.file.size) + '; the page reads game files of at most ' +
+                        bytesText(LARGEST_FILE));
+      }
     }
+    const files = [];
+    for (const entry of data) {
+      let bytes;
+      try {
+        bytes = new Uint8Array(await entry.file.arrayBuffer());
+      } catch (error) {
+        throw new Error(entry.name + ' (' + bytesText(entry.file.size) + ') cannot be read: ' +
+                        (error && error.message ? error.message : error));
+      }
+      if (choice !== choices) return false;
+      files.push({ name: entry.name, bytes });
+    }
+    if (choice !== choices) return false;
     // A share link waiting for the game it was made on takes the folder as that game.
-    if (window.vornlensShare && window.vornlensShare.takeFolder({ name: folderName, files })) return;
+    if (window.vornlensShare && window.vornlensShare.takeFolder({ name: folderName, files })) return true;
     start({ name: folderName, files });
+    return true;
   }
+  // A failure to read is shown only while its pick is still the last one.
+  const refuse = (choice, what) => (error) => {
+    if (choice === choices) setStatus(what + ' could not be read: ' + (error && error.message ? error.message : error));
+  };
 
   folderInput.addEventListener('change', () => {
     const picked = Array.from(folderInput.files);
@@ -332,7 +378,8 @@
     // files, not folders (no webkitdirectory), the files have no path and are taken as they are.
     const entries = picked.filter((file) => file.webkitRelativePath.split('/').length <= 2)
                           .map((file) => ({ name: file.name, file }));
-    startFolder(top, entries).catch((error) => setStatus('The folder could not be read: ' + error));
+    const choice = choose();
+    startFolder(top, entries, choice).catch(refuse(choice, 'The folder \u201c' + top + '\u201d'));
   });
 
   folderInput.addEventListener('cancel', focusScreen);
@@ -352,7 +399,7 @@
   const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
 
   // A dropped folder, or the files of one dropped straight.
-  async function startDropped(items, droppedFiles) {
+  async function startDropped(items, droppedFiles, choice) {
     const dropped = Array.from(items || []).map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
                                           .filter(Boolean);
     const folder = dropped.find((entry) => entry.isDirectory);
@@ -361,12 +408,13 @@
       const entries = [];
       for (const child of children) {
         if (isDataFile(child.name)) entries.push({ name: child.name, file: await fileOf(child) });
+        if (choice !== choices) return;
       }
-      await startFolder(folder.name, entries);
+      await startFolder(folder.name, entries, choice);
       return;
     }
     const files = Array.from(droppedFiles || []);
-    if (files.length) await startFolder('dropped files', files.map((file) => ({ name: file.name, file })));
+    if (files.length) await startFolder('dropped files', files.map((file) => ({ name: file.name, file })), choice);
   }
   const dropHint = $('drop-hint');
   document.addEventListener('dragover', (event) => {
@@ -386,7 +434,8 @@
     dropHint.hidden = true;
     const items = event.dataTransfer && event.dataTransfer.items;
     const files = event.dataTransfer && event.dataTransfer.files;
-    startDropped(items, files).catch((error) => setStatus('The dropped folder could not be read: ' + error));
+    const choice = choose();
+    startDropped(items, files, choice).catch(refuse(choice, 'The dropped folder'));
   });
 
   // Ends the current run and leaves the keys to the page (the editor has them then).
