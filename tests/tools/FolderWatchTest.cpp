@@ -63,7 +63,7 @@ TEST(FolderWatch, ChangesBelowTheFolderCountOnceABurst) {
          for (int k = 0; k < 10; ++k) {
            Write(dir / "rooms" / "tmp", std::to_string(k));
            fs::rename(dir / "rooms" / "tmp", dir / "rooms" / "room-01.txt");
-           clock.Advance(150);
+           clock.Advance(80);  // the burst stays within kLongestWaitSeconds
            EXPECT_FALSE(watch.ChangeDue());
          }
        },
