@@ -16,10 +16,10 @@
 #include "display/Failure.h"
 #include "support/TestSupport.h"
 #include "text/Strokes.h"
-#include "tools/Commands.h"
-#include "tools/Commit.h"
-#include "tools/FileAccess.h"
-#include "tools/SourceFormats.h"
+#include "tools/commands/Commands.h"
+#include "tools/files/Commit.h"
+#include "tools/files/FileAccess.h"
+#include "tools/formats/SourceFormats.h"
 
 namespace vorn {
 namespace {
