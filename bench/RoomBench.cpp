@@ -18,7 +18,7 @@
 #include "display/Surface.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "text/Strokes.h"
-#include "tools/Commands.h"
+#include "tools/commands/Commands.h"
 #include "viewer/Flow.h"
 #include "viewer/RoomPanel.h"
 #include "viewer/RoomView.h"

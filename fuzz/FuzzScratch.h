@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "tools/Commands.h"
+#include "tools/commands/Commands.h"
 
 namespace vorn::fuzz {
 

@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 #include "data/ShareLink.h"
-#include "tools/ShareLinks.h"
+#include "tools/formats/ShareLinks.h"
 
 namespace {
 

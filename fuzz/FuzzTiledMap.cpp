@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "tools/TiledMaps.h"
+#include "tools/formats/TiledMaps.h"
 
 namespace {
 

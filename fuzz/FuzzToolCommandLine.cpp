@@ -15,7 +15,7 @@
 
 #include "FuzzScratch.h"
 #include "FuzzSupport.h"
-#include "tools/Cli.h"
+#include "tools/commands/Cli.h"
 
 namespace {
 

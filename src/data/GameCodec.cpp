@@ -435,18 +435,27 @@ void DecodeGameFile(GameFileKind kind, std::span<const std::uint8_t> file, GameC
 KeptBytes DeriveKept(GameFileKind kind, std::span<const std::uint8_t> file, const GameContents& contents) {
   const std::string_view name = FindGameFileLayout(kind).name;
   KeptBytes kept;
-  if (kind == GameFileKind::Glyphs) {
-    const BuiltFile canonical = BuildGameFile(kind, contents, kept);
-    if (std::equal(canonical.bytes.begin(), canonical.bytes.end(), file.begin(), file.end())) return kept;
-    // Any other spelling of the same glyphs is kept whole, for as long as the glyphs stay.
-    kept.size = file.size();
-    kept.glyphsHash = GlyphsHash(contents.glyphs);
-  } else {
-    std::array<std::uint8_t, kMemoryImageHeaderSize> headerBytes{};
-    std::copy_n(file.begin(), std::min(file.size(), kMemoryImageHeaderSize), headerBytes.begin());
-    const MemoryImageHeader header = ReadMemoryImageHeader(headerBytes, name);
-    if (header != DefaultHeader(kind, contents)) kept.header = header;
-    if (file.size() != kMemoryImageHeaderSize + header.length) kept.size = file.size();
+  switch (kind) {
+    case GameFileKind::Glyphs: {
+      const BuiltFile canonical = BuildGameFile(kind, contents, kept);
+      if (std::equal(canonical.bytes.begin(), canonical.bytes.end(), file.begin(), file.end())) return kept;
+      // Any other spelling of the same glyphs is kept whole, for as long as the glyphs stay.
+      kept.size = file.size();
+      kept.glyphsHash = GlyphsHash(contents.glyphs);
+      break;
+    }
+    case GameFileKind::Rooms:
+    case GameFileKind::EgaTiles:
+    case GameFileKind::CgaTiles:
+    case GameFileKind::Title: {
+      // A memory image: its header and size as they stand, where they are not the default.
+      std::array<std::uint8_t, kMemoryImageHeaderSize> headerBytes{};
+      std::copy_n(file.begin(), std::min(file.size(), kMemoryImageHeaderSize), headerBytes.begin());
+      const MemoryImageHeader header = ReadMemoryImageHeader(headerBytes, name);
+      if (header != DefaultHeader(kind, contents)) kept.header = header;
+      if (file.size() != kMemoryImageHeaderSize + header.length) kept.size = file.size();
+      break;
+    }
   }
   const BuiltFile built = BuildGameFile(kind, contents, kept);
   if (built.bytes.size() != file.size()) Fail(kBadRequest, std::string(name) + ": cannot reproduce the file's size");

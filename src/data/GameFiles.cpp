@@ -32,7 +32,16 @@ std::string GameFileNameList() {
 }
 
 DisplayMode TileSheetMode(GameFileKind kind) {
-  return kind == GameFileKind::EgaTiles ? DisplayMode::Ega16 : DisplayMode::Cga4;
+  switch (kind) {
+    case GameFileKind::EgaTiles:
+      return DisplayMode::Ega16;
+    case GameFileKind::CgaTiles:
+    case GameFileKind::Rooms:
+    case GameFileKind::Title:
+    case GameFileKind::Glyphs:
+      break;
+  }
+  return DisplayMode::Cga4;
 }
 
 RoomGrid RoomCodes(std::span<const std::uint8_t, kRoomBlockSize> block) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "display/Failure.h"
-#include "display/Keyboard.h"
 #include "display/Surface.h"
+#include "input/Keyboard.h"
 
 namespace vorn {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "display/Keys.h"
+#include "input/Keys.h"
 #include "viewer/Flow.h"
 #include "viewer/Viewer.h"
 

@@ -10,8 +10,8 @@
 
 #include "data/Files.h"
 #include "data/GameFiles.h"
-#include "display/Keyboard.h"
 #include "display/Surface.h"
+#include "input/Keyboard.h"
 #include "text/Font.h"
 #include "text/Stamps.h"
 #include "text/Strokes.h"

@@ -13,12 +13,12 @@
 #include <csignal>
 #include <set>
 
-#include "data/CommitJournal.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
-#include "tools/Commands.h"
-#include "tools/Commit.h"
-#include "tools/FileAccess.h"
+#include "tools/commands/Commands.h"
+#include "tools/files/Commit.h"
+#include "tools/files/CommitJournal.h"
+#include "tools/files/FileAccess.h"
 
 namespace vorn {
 namespace {

@@ -8,8 +8,8 @@
 #include "ImageReading.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
-#include "tools/ImageFile.h"
 #include "tools/ViewerRun.h"
+#include "tools/formats/ImageFile.h"
 #include "viewer/Flow.h"
 #include "viewer/RoomFixture.h"
 

@@ -7,7 +7,7 @@
 #include "ImageReading.h"
 #include "display/Cp437Font.h"
 #include "support/TestSupport.h"
-#include "tools/ImageFile.h"
+#include "tools/formats/ImageFile.h"
 
 namespace vorn::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/TestSupport.h"
-#include "tools/FolderWatch.h"
+#include "tools/files/FolderWatch.h"
 
 namespace vorn {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "display/Failure.h"
 #include "support/TestSupport.h"
-#include "tools/FileAccess.h"
+#include "tools/files/FileAccess.h"
 
 namespace vorn::test {
 namespace {

@@ -1,6 +1,6 @@
 // Image files of the tools: exact PGM bytes, indexed PNG with colour numbers kept, scaling, and
 // writes that never leave a half-written or temporary file.
-#include "tools/ImageFile.h"
+#include "tools/formats/ImageFile.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

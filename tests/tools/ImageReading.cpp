@@ -13,7 +13,7 @@
 
 #include "data/Files.h"
 #include "display/Failure.h"
-#include "tools/FileAccess.h"
+#include "tools/files/FileAccess.h"
 
 namespace vorn {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "data/GameCodec.h"
 #include "support/TestSupport.h"
-#include "tools/Kept.h"
+#include "tools/formats/Kept.h"
 
 namespace vorn {
 namespace {

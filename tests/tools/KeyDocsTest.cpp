@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "display/Keys.h"
-#include "tools/FileAccess.h"
+#include "input/Keys.h"
+#include "tools/files/FileAccess.h"
 
 namespace vorn {
 namespace {

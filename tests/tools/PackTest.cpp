@@ -16,10 +16,10 @@
 #include "display/Failure.h"
 #include "support/TestSupport.h"
 #include "text/Strokes.h"
-#include "tools/Commands.h"
-#include "tools/Commit.h"
-#include "tools/FileAccess.h"
-#include "tools/SourceFormats.h"
+#include "tools/commands/Commands.h"
+#include "tools/files/Commit.h"
+#include "tools/files/FileAccess.h"
+#include "tools/formats/SourceFormats.h"
 
 namespace vorn {
 namespace {
@@ -124,7 +124,8 @@ TEST(PackTest, AFailedPackLeavesEarlierGameFilesAlone) {
   test::WriteText(dir / "src" / "rooms" / "room-01.txt", "short\n");
   EXPECT_FALSE(FailureOf([&] { RunPack({dir / "src", dir / "out"}); }).empty());
   EXPECT_EQ(test::ReadBytes(dir / "out" / "VORN.ROO"), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()),
+            static_cast<std::ptrdiff_t>(GameFileTable.size()));
 }
 
 TEST(PackTest, AFolderUnderAGameFileNameReplacesNothing) {
@@ -136,7 +137,8 @@ TEST(PackTest, AFolderUnderAGameFileNameReplacesNothing) {
   fs::create_directory(dir / "out" / "VORN.TIT");
   EXPECT_EQ(test::FailureCodeOf([&] { RunPack({dir / "src", dir / "out"}); }), 75);
   EXPECT_EQ(test::ReadBytes(dir / "out" / "VORN.ROO"), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()),
+            static_cast<std::ptrdiff_t>(GameFileTable.size()));
 }
 
 // Readers find the game files in any case of letters; pack replaces the ones they find, so that

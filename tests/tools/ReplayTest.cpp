@@ -10,8 +10,8 @@
 #include "display/Cp437Font8x16.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TestSupport.h"
-#include "tools/ImageFile.h"
 #include "tools/ViewerRun.h"
+#include "tools/formats/ImageFile.h"
 #include "viewer/Flow.h"
 #include "viewer/Viewer.h"
 

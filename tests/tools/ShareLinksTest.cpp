@@ -9,8 +9,8 @@
 #include "data/ShareLink.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
-#include "tools/Commands.h"
-#include "tools/ShareLinks.h"
+#include "tools/commands/Commands.h"
+#include "tools/formats/ShareLinks.h"
 
 namespace vorn {
 namespace {

@@ -1,6 +1,6 @@
 // The picture grids of the source folder: the messages a wrong grid gets, written out in full, and
 // the way back from a rendered grid.
-#include "tools/SourceFormats.h"
+#include "tools/formats/SourceFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "display/Failure.h"
-#include "tools/FileAccess.h"
+#include "tools/files/FileAccess.h"
 #include "viewer/RoomView.h"
 
 namespace vorn {

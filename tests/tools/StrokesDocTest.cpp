@@ -8,7 +8,7 @@
 
 #include "ImageReading.h"
 #include "support/TestSupport.h"
-#include "tools/ImageFile.h"
+#include "tools/formats/ImageFile.h"
 
 namespace vorn::test {
 namespace {

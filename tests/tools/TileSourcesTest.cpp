@@ -13,9 +13,9 @@
 #include "ImageReading.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
-#include "tools/Commands.h"
-#include "tools/ImageFile.h"
-#include "tools/TileImages.h"
+#include "tools/commands/Commands.h"
+#include "tools/formats/ImageFile.h"
+#include "tools/formats/TileImages.h"
 
 namespace vorn {
 namespace {

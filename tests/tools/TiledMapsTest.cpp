@@ -8,8 +8,8 @@
 #include "data/Files.h"
 #include "display/Failure.h"
 #include "support/TestSupport.h"
-#include "tools/Commands.h"
-#include "tools/TiledMaps.h"
+#include "tools/commands/Commands.h"
+#include "tools/formats/TiledMaps.h"
 
 namespace vorn {
 namespace {

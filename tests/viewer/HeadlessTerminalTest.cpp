@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/Terminal.h"
+#include "platform/terminal/Terminal.h"
 
 namespace vorn {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "display/AsciiCase.h"
 #include "display/Failure.h"
-#include "display/Keys.h"
+#include "input/Keys.h"
 
 namespace vorn {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "display/Keyboard.h"
 #include "display/Surface.h"
+#include "input/Keyboard.h"
 
 namespace vorn {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "display/Keys.h"
-#include "display/Typing.h"
+#include "input/Keys.h"
+#include "input/Typing.h"
 
 namespace vorn {
 namespace {

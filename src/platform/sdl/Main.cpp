@@ -2,11 +2,11 @@
 // (or a file of it) dropped onto the window starts it again in that folder.
 #include <SDL.h>
 
-#include "platform/headless/Terminal.h"
 #include "platform/sdl/Arguments.h"
 #include "platform/sdl/Restart.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/terminal/Terminal.h"
 #include "viewer/Flow.h"
 
 int main(int argc, char** argv) {

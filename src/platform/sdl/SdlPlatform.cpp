@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "display/Failure.h"
-#include "display/Keys.h"
 #include "display/TextPicture.h"
+#include "input/Keys.h"
 #include "platform/sdl/DisplayLoss.h"
 #include "platform/sdl/KeyText.h"
 #include "platform/sdl/Signals.h"

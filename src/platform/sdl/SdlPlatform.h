@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "display/Keyboard.h"
 #include "display/Surface.h"
+#include "input/Keyboard.h"
 #include "platform/sdl/LatencyProbe.h"
 #include "platform/sdl/Window.h"
 #include "viewer/Flow.h"

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "display/Keys.h"
-#include "display/Typing.h"
+#include "input/Keys.h"
+#include "input/Typing.h"
 
 namespace vorn {
 namespace {

@@ -13,7 +13,7 @@
 namespace vorn {
 
 // The key text of a key press named `key` (UTF-8), or "" when the press has none: keys the PC had
-// no code for, characters code page 437 lacks (as typed on the desktop, see display/Typing.h), and
+// no code for, characters code page 437 lacks (as typed on the desktop, see input/Typing.h), and
 // presses with Ctrl or Meta held, which belong to the browser (Ctrl+R, Ctrl+W, ...).
 std::string KeyTextOfBrowserKey(std::string_view key, bool ctrlOrMeta);
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "display/Keyboard.h"
 #include "display/Surface.h"
 #include "display/TextPicture.h"
+#include "input/Keyboard.h"
 
 namespace vorn {
 

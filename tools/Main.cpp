@@ -1,3 +1,0 @@
-#include "tools/Cli.h"
-
-int main(int argc, char** argv) { return vorn::RunToolCommandLine(argc, argv); }
