@@ -26,16 +26,22 @@ after(async () => {
 const TITLE = ['', 'wait:0.21', 'wait:0.42'];
 
 // Whether the page runs under its service worker with the whole site kept; false where the engine
-// has none.
+// has none. Each look asks without waiting (a registration whose install failed never gets ready,
+// and a look that waited for it would never answer); a page opened before the worker took over is
+// opened again, as the next visit would be.
 async function installed(page) {
   if (!(await page.evaluate(() => 'serviceWorker' in navigator))) return false;
   await page.waitFor(async () => {
-    await navigator.serviceWorker.ready;
-    if (!navigator.serviceWorker.controller) return false;
+    const registration = await navigator.serviceWorker.getRegistration();
+    if (!registration || !registration.active) return false;
     const kept = (await (await caches.open('vornlens-site')).keys()).map((request) => new URL(request.url).pathname);
     return ['/', '/vornlens.js', '/vornlens-page.js', '/vornlens.css', '/vornlens-install.js',
             '/vornlens.webmanifest', '/icon-192.png', '/icon-512.png'].every((name) => kept.includes(name));
   }, { timeout: 20000 });
+  if (!(await page.evaluate(() => Boolean(navigator.serviceWorker.controller)))) {
+    await page.goto(await page.evaluate(() => location.href));
+    await page.waitFor(() => Boolean(navigator.serviceWorker.controller), { timeout: 20000 });
+  }
   return true;
 }
 
