@@ -161,9 +161,11 @@ test('Tab reaches the buttons, which then take the keys themselves', async () =>
   const page = await lib.openPage(session.browser, session.server.origin + '/');
   await press(page, ['a', '1']);
   await lib.expectScreen(page, ['a,1'], 'room 1');
-  // From the screen, forwards through the key buttons to the bar's buttons.
+  // From the screen, forwards through the key buttons to the bar's buttons, up to the help's summary,
+  // the page's last stop. A Tab past it leaves the page for the browser's own controls (Firefox), and
+  // a page without the window's focus gets key events but no keyboard click on a button.
   const reached = [];
-  for (let k = 0; k < 14; k++) {
+  for (let k = 0; k < 20 && reached[reached.length - 1] !== 'summary'; k++) {
     await press(page, ['Tab']);
     reached.push(await page.evaluate(() => {
       const e = document.activeElement;
