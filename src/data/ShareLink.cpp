@@ -263,6 +263,9 @@ SharePayload DiffGames(const GameFileBytes& base, const GameFileBytes& edited, i
 
 std::vector<std::uint8_t> EncodeSharePayload(const SharePayload& payload) {
   std::vector<std::uint8_t> out;
+  // Room for the version, the digest and the room count from the start: GCC 12 at -O2 and above
+  // otherwise warns falsely that the digest is copied past the end of the one-byte vector.
+  out.reserve(2 + payload.base.size());
   out.push_back(kShareLinkVersion);
   out.insert(out.end(), payload.base.begin(), payload.base.end());
   out.push_back(static_cast<std::uint8_t>(payload.rooms.size()));
