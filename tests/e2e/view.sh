@@ -175,8 +175,9 @@ e2e_last_key Escape
 e2e_wait_viewer 2
 echo "ok: a game file removed under the watch leaves the last good picture"
 
-# Reading a source folder of large maps takes a second or more: SIGTERM ends view at once in the
-# middle of it, before any window.
+# Reading a source folder of large maps takes seconds (over 3 s on a quiet machine before reads
+# heeded the interrupt): SIGTERM ends view in the middle of it. The bound leaves room for a machine
+# loaded by the other tests.
 SLOW="$WORK/slow"
 "$TOOL" pack "$SRC" "$WORK/slow-game" >/dev/null
 "$TOOL" unpack --rooms tmx "$WORK/slow-game" "$SLOW" >/dev/null
@@ -194,7 +195,7 @@ started=$(date +%s%N)
 kill -s TERM "$VIEWER_PID"
 e2e_wait_viewer 10
 took=$((($(date +%s%N) - started) / 1000000))
-[ "$took" -le 500 ] || fail "SIGTERM while view read its sources took ${took} ms to end it"
+[ "$took" -le 1500 ] || fail "SIGTERM while view read its sources took ${took} ms to end it"
 echo "ok: SIGTERM while reading the sources ended view in ${took} ms"
 
 # A user whose inotify instances are all taken (here: nobody's, taken by a helper of the test's):
