@@ -102,22 +102,9 @@ async function downloadZip(page, name) {
   return out;
 }
 
-// The grid of the editor's canvas, or of `vornlens-tool export` (x 51 ... 306, y 0 ... 191), as RGBA.
-async function canvasPixels(page, id) {
-  const data = await page.evaluate((id) => {
-    // Read through a copy, as readScreen does: no engine warning on repeated readback.
-    const shown = document.getElementById(id);
-    const canvas = document.createElement('canvas');
-    [canvas.width, canvas.height] = [shown.width, shown.height];
-    const context = canvas.getContext('2d');
-    context.drawImage(shown, 0, 0);
-    const bytes = context.getImageData(0, 0, canvas.width, canvas.height).data;
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-    return btoa(binary);
-  }, id);
-  return Buffer.from(data, 'base64');
-}
+// The grid of the editor's canvas as RGBA (compared with x 51 ... 306, y 0 ... 191 of an export).
+const canvasPixels = async (page, id) => (await lib.readCanvas(page, id)).rgba;
+
 function exportedGrid(game, mode, room) {
   const png = path.join(scratch, `export-${mode}-${room}.png`);
   execFileSync(lib.TOOL, ['export', '--game', game, '--mode', mode, '--room', String(room), '--scale', '1', '--out', png]);

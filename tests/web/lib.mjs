@@ -85,22 +85,26 @@ export async function openPage(browser, url, viewport = { width: 960, height: 80
 
 // The screen canvas as {width, height, rgba}: getImageData turned into base64 in 8 KiB chunks
 // (one String.fromCharCode call over the whole picture overflows the stack).
-export async function readScreen(page) {
-  const { width, height, data } = await page.evaluate(() => {
-    // Read through a copy: reading the page's own canvas again and again would make the engine
-    // warn, in the console the tests check, that it is not made for that.
-    const screen = document.getElementById('screen');
+// The pixels of the page's canvas `id`, as RGBA. Read through a copy: reading the page's own canvas
+// again and again would make the engine warn, in the console the tests check, that it is not made
+// for that.
+export async function readCanvas(page, id) {
+  const { width, height, data } = await page.evaluate((id) => {
+    const shown = document.getElementById(id);
     const canvas = document.createElement('canvas');
-    [canvas.width, canvas.height] = [screen.width, screen.height];
+    [canvas.width, canvas.height] = [shown.width, shown.height];
     const context = canvas.getContext('2d');
-    context.drawImage(screen, 0, 0);
+    context.drawImage(shown, 0, 0);
     const bytes = context.getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
     return { width: canvas.width, height: canvas.height, data: btoa(binary) };
-  });
+  }, id);
   return { width, height, rgba: Buffer.from(data, 'base64') };
 }
+
+// The program's screen (the 320 x 200 page as shown), as RGBA.
+export const readScreen = (page) => readCanvas(page, 'screen');
 
 // The picture `vornlens-tool replay` writes for the keys, as RGBA through ImageMagick.
 export function replay(keys, game = DEMO) {
