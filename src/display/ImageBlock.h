@@ -4,6 +4,7 @@
 // (Ega16, plane 0 first) of B = (width in bits + 7) / 8 bytes, with no padding.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -55,6 +56,19 @@ void SetBlockPixel(DisplayMode mode, std::span<std::uint8_t> rows, std::size_t r
 // past the end of the span, the action is none of the five, or the mode is Text80. Reads nothing
 // outside the span. The graphics cursor becomes (x, y).
 void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action);
+
+// A 16 x 16 Ega16 block decoded into colour numbers, for a block put many times (the room's tiles):
+// the bytes it was decoded from are kept and compared on every put, and a block that differs is
+// decoded afresh, so the memo never goes stale whoever writes the block's storage.
+inline constexpr int kMemoBlockSize = 16;
+struct EgaBlockMemo {
+  std::array<std::uint8_t, kImageBlockHeaderSize + kMemoBlockSize * 4 * 2> source{};
+  bool filled = false;
+  std::array<std::uint8_t, kMemoBlockSize * kMemoBlockSize> colours{};
+};
+// PutImage, with the same results and failures; a 16 x 16 block in Ega16 goes through the memo.
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action,
+              EgaBlockMemo& memo);
 
 // Stores the rectangle between the two corners (in either order) into `destination`. Fails with
 // code 5, writing nothing, when the block does not fit in the destination, when its width in bits
