@@ -289,40 +289,86 @@ void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> bloc
   EndPut(surface, x, y, shape);
 }
 
-void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action,
-              EgaBlockMemo& memo) {
+namespace {
+
+template <PutAction action>
+void PutMemoRows(Surface& surface, int x, int y, const BlockMemo& memo) {
+  if (surface.mode == DisplayMode::Ega16) {
+    PutColourRows<action>(surface, x, y, memo.colours.data());
+    return;
+  }
+  // The rows are pre-masked, so or and exclusive-or need no mask; eight page bytes from the block's
+  // first always lie inside the 16384, as in PutCgaRows.
+  std::uint8_t* const memory = surface.cgaMemory.data();
+  std::size_t offset = CgaByteOffset(x, y);
+  for (int r = 0; r < kMemoBlockSize; ++r) {
+    std::uint64_t d;
+    std::memcpy(&d, memory + offset, 8);
+    const std::uint64_t s = memo.cgaRows[static_cast<std::size_t>(r)];
+    if constexpr (action == PutAction::Or || action == PutAction::ExclusiveOr) {
+      d = Combine8<action, ~std::uint64_t{0}>(d, s);
+    } else {
+      d = (d & ~memo.cgaMask) | (Combine8<action, ~std::uint64_t{0}>(d, s) & memo.cgaMask);
+    }
+    std::memcpy(memory + offset, &d, 8);
+    offset = ((y + r) & 1) != 0 ? offset - kCgaOddBank + kCgaRowBytes : offset + kCgaOddBank;
+  }
+}
+
+void DecodeMemo(BlockMemo& memo, DisplayMode mode, int shift, std::span<const std::uint8_t> source) {
+  std::copy(source.begin(), source.end(), memo.source.begin());
+  memo.mode = mode;
+  memo.shift = shift;
+  memo.filled = true;
+  const std::span<const std::uint8_t> rows = source.subspan(kHeaderBytes);
+  if (mode == DisplayMode::Ega16) {
+    for (std::size_t r = 0; r < kMemoBlockSize; ++r) {
+      for (std::size_t c = 0; c < kMemoBlockSize; ++c) {
+        memo.colours[r * kMemoBlockSize + c] = BlockPixel(mode, rows, 2, c, r);
+      }
+    }
+    return;
+  }
+  const std::uint64_t mask = (~std::uint64_t{0} >> shift) & ~(~std::uint64_t{0} >> (shift + 2 * kMemoBlockSize));
+  memo.cgaMask = ToMemoryOrder(mask);
+  for (std::size_t r = 0; r < kMemoBlockSize; ++r) {
+    std::uint64_t s = 0;
+    for (std::size_t j = 0; j < 4; ++j) s |= std::uint64_t{rows[4 * r + j]} << (56 - 8 * j);
+    memo.cgaRows[r] = ToMemoryOrder((s >> shift) & mask);
+  }
+}
+
+}  // namespace
+
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action, BlockMemo& memo) {
   const BlockShape shape = CheckedShape(surface, x, y, block, action);
-  if (surface.mode != DisplayMode::Ega16 || shape.w != kMemoBlockSize || shape.h != kMemoBlockSize ||
-      shape.rowBytes != 2) {
+  const std::size_t planeBytes = surface.mode == DisplayMode::Ega16 ? 2 : 4;
+  if (shape.w != kMemoBlockSize || shape.h != kMemoBlockSize || shape.rowBytes != planeBytes) {
     PutImage(surface, x, y, block, action);
     return;
   }
-  const std::span<const std::uint8_t> source = block.first(memo.source.size());
-  if (!memo.filled || !std::equal(source.begin(), source.end(), memo.source.begin())) {
-    std::copy(source.begin(), source.end(), memo.source.begin());
-    const std::span<const std::uint8_t> rows = source.subspan(kHeaderBytes);
-    for (std::size_t r = 0; r < kMemoBlockSize; ++r) {
-      for (std::size_t c = 0; c < kMemoBlockSize; ++c) {
-        memo.colours[r * kMemoBlockSize + c] = BlockPixel(DisplayMode::Ega16, rows, 2, c, r);
-      }
-    }
-    memo.filled = true;
+  const int shift = surface.mode == DisplayMode::Cga4 ? 2 * (x & 3) : 0;
+  const std::span<const std::uint8_t> source =
+      block.first(kHeaderBytes + kMemoBlockSize * static_cast<std::size_t>(PlaneCount(surface.mode)) * planeBytes);
+  if (!memo.filled || memo.mode != surface.mode || memo.shift != shift ||
+      !std::equal(source.begin(), source.end(), memo.source.begin())) {
+    DecodeMemo(memo, surface.mode, shift, source);
   }
   switch (action) {
     case PutAction::Or:
-      PutColourRows<PutAction::Or>(surface, x, y, memo.colours.data());
+      PutMemoRows<PutAction::Or>(surface, x, y, memo);
       break;
     case PutAction::And:
-      PutColourRows<PutAction::And>(surface, x, y, memo.colours.data());
+      PutMemoRows<PutAction::And>(surface, x, y, memo);
       break;
     case PutAction::InvertedCopy:
-      PutColourRows<PutAction::InvertedCopy>(surface, x, y, memo.colours.data());
+      PutMemoRows<PutAction::InvertedCopy>(surface, x, y, memo);
       break;
     case PutAction::Copy:
-      PutColourRows<PutAction::Copy>(surface, x, y, memo.colours.data());
+      PutMemoRows<PutAction::Copy>(surface, x, y, memo);
       break;
     case PutAction::ExclusiveOr:
-      PutColourRows<PutAction::ExclusiveOr>(surface, x, y, memo.colours.data());
+      PutMemoRows<PutAction::ExclusiveOr>(surface, x, y, memo);
       break;
   }
   EndPut(surface, x, y, shape);

@@ -75,7 +75,7 @@ void PutRecord(Viewer& viewer, int x, int y, int record, PutAction action) {
   RoomView& view = viewer.roomView;
   const std::span<const std::uint8_t> block = TileRecord(view, record);
   if (record < kMemoRecords) {
-    PutImage(viewer.surface, x, y, block, action, view.egaMemos[static_cast<std::size_t>(record)]);
+    PutImage(viewer.surface, x, y, block, action, view.memos[static_cast<std::size_t>(record)]);
   } else {
     PutImage(viewer.surface, x, y, block, action);
   }
@@ -90,10 +90,10 @@ void PutCell(Viewer& viewer, int x, int y, CellChoice choice) {
       PutRecord(viewer, x, y, choice.record, PutAction::ExclusiveOr);
       return;
     case CellImage::HiddenWallOverlay:
-      PutImage(viewer.surface, x, y, view.hiddenWallOverlay, PutAction::ExclusiveOr, view.egaMemos[kMemoRecords]);
+      PutImage(viewer.surface, x, y, view.hiddenWallOverlay, PutAction::ExclusiveOr, view.memos[kMemoRecords]);
       return;
     case CellImage::WalkThroughOverlay:
-      PutImage(viewer.surface, x, y, view.walkThroughOverlay, PutAction::ExclusiveOr, view.egaMemos[kMemoRecords + 1]);
+      PutImage(viewer.surface, x, y, view.walkThroughOverlay, PutAction::ExclusiveOr, view.memos[kMemoRecords + 1]);
       return;
   }
 }

@@ -51,9 +51,9 @@ struct RoomView {
   std::size_t sheetLength = 0;  // bytes of the sheet the tile file filled
   std::array<std::uint8_t, kOverlaySize> hiddenWallOverlay{};
   std::array<std::uint8_t, kOverlaySize> walkThroughOverlay{};
-  // The Ega16 tiles as colour numbers: records 0 ... 16 (all the grid and the markers use), then the
+  // The tiles decoded for the mode: records 0 ... 16 (all the grid and the markers use), then the
   // two overlays.
-  std::array<EgaBlockMemo, kMemoRecords + 2> egaMemos{};
+  std::array<BlockMemo, kMemoRecords + 2> memos{};
 };
 
 // What the room panel keeps from one picture to the next: the stamps of its parts, which hold for
