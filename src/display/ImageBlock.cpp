@@ -218,25 +218,34 @@ struct BlockShape {
   std::size_t rowBytes;
 };
 
+// The failures of a put, kept out of line: the checks run for every tile of every room picture.
+[[noreturn, gnu::cold, gnu::noinline]] void FailOffScreen(int x, int y, int w, int h) {
+  Fail(kBadRequest, "image block of " + std::to_string(w) + " x " + std::to_string(h) + " at (" + std::to_string(x) +
+                        ", " + std::to_string(y) + ") leaves the screen");
+}
+[[noreturn, gnu::cold, gnu::noinline]] void FailShortBlock(std::size_t needed, std::size_t size) {
+  Fail(kBadRequest, "image block of " + std::to_string(needed) + " bytes with only " + std::to_string(size) + " left");
+}
+[[noreturn, gnu::cold, gnu::noinline]] void FailAction(PutAction action) {
+  Fail(kBadRequest, "image put action " + std::to_string(static_cast<int>(action)));
+}
+[[noreturn, gnu::cold, gnu::noinline]] void FailPut(const char* why) { Fail(kBadRequest, why); }
+
 // The checks every put makes before it draws anything.
 BlockShape CheckedShape(const Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action) {
-  RequireGraphics(surface, "image put");
-  if (block.size() < kHeaderBytes) Fail(kBadRequest, "image block shorter than its header");
+  if (!IsGraphicsMode(surface.mode)) FailPut("image put in text mode");
+  if (block.size() < kHeaderBytes) FailPut("image block shorter than its header");
   const std::uint16_t widthBits = ReadWord(block, kBlockWidthBits.offset);
   const int h = ReadWord(block, kBlockHeight.offset);
   const int w = widthBits / BitsPerPixel(surface.mode);
   if (x < 0 || y < 0 || Wide{x} + w - 1 > kScreenWidth - 1 || Wide{y} + h - 1 > kScreenHeight - 1) {
-    Fail(kBadRequest, "image block of " + std::to_string(w) + " x " + std::to_string(h) + " at (" + std::to_string(x) +
-                          ", " + std::to_string(y) + ") leaves the screen");
+    FailOffScreen(x, y, w, h);
   }
   const std::size_t rowBytes = (std::size_t{widthBits} + 7) / 8;
   const std::size_t needed = kHeaderBytes + static_cast<std::size_t>(h) * PlaneCount(surface.mode) * rowBytes;
-  if (needed > block.size()) {
-    Fail(kBadRequest,
-         "image block of " + std::to_string(needed) + " bytes with only " + std::to_string(block.size()) + " left");
-  }
+  if (needed > block.size()) FailShortBlock(needed, block.size());
   if (w > 0 && h > 0 && static_cast<std::uint8_t>(action) > static_cast<std::uint8_t>(PutAction::ExclusiveOr)) {
-    Fail(kBadRequest, "image put action " + std::to_string(static_cast<int>(action)));
+    FailAction(action);
   }
   return {w, h, rowBytes};
 }
