@@ -78,16 +78,10 @@ constexpr PlaneSpread MakePlaneSpread() {
 }
 constexpr PlaneSpread kPlaneSpread = MakePlaneSpread();
 
-std::uint64_t LoadBigEndian(const std::uint8_t* bytes) {
-  std::uint64_t v;
-  std::memcpy(&v, bytes, 8);
+// A big-endian word's value as the word whose memory bytes are its bytes, most significant first.
+std::uint64_t ToMemoryOrder(std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return v;
-}
-
-void StoreBigEndian(std::uint8_t* bytes, std::uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  std::memcpy(bytes, &v, 8);
 }
 
 // Cga4: each block row is shifted into the page's byte grid and combined a byte at a time; the
@@ -107,16 +101,33 @@ void PutCgaRows(Surface& surface, int x, int y, int w, int h, std::size_t rowByt
     const std::size_t used = (2 * static_cast<std::size_t>(w) + 7) / 8;  // <= rowBytes
     const std::uint64_t mask =
         (~std::uint64_t{0} >> shift) & (rowBits == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> rowBits));
+    // Eight page bytes from dst on always lie inside the 16384 (the last visible byte is 16191);
+    // the bytes past the block's are written back unchanged. The combining works on the page
+    // bytes in memory order, so only the block row is turned around.
+    const std::uint64_t memoryMask = ToMemoryOrder(mask);
+    const auto putRow = [&](int r, std::uint64_t s) {
+      std::uint8_t* dst = surface.cgaMemory.data() + CgaByteOffset(x, y + r);
+      std::uint64_t d;
+      std::memcpy(&d, dst, 8);
+      const std::uint64_t m = ToMemoryOrder(s >> shift);
+      d = (d & ~memoryMask) | (Combine8<action, ~std::uint64_t{0}>(d, m) & memoryMask);
+      std::memcpy(dst, &d, 8);
+    };
+    if (used == 4) {
+      // Blocks 13 ... 16 pixels wide, as every tile is: each row one 32-bit load.
+      for (int r = 0; r < h; ++r) {
+        std::uint32_t word;
+        std::memcpy(&word, rows + static_cast<std::size_t>(r) * rowBytes, 4);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+        putRow(r, std::uint64_t{word} << 32);
+      }
+      return;
+    }
     for (int r = 0; r < h; ++r) {
       const std::uint8_t* src = rows + static_cast<std::size_t>(r) * rowBytes;
-      std::uint8_t* dst = surface.cgaMemory.data() + CgaByteOffset(x, y + r);
       std::uint64_t s = 0;
       for (std::size_t j = 0; j < used; ++j) s |= std::uint64_t{src[j]} << (56 - 8 * j);
-      s >>= shift;
-      // Eight page bytes from dst on always lie inside the 16384 (the last visible byte is 16191);
-      // the bytes past the block's are written back unchanged.
-      const std::uint64_t d = LoadBigEndian(dst);
-      StoreBigEndian(dst, (d & ~mask) | (Combine8<action, ~std::uint64_t{0}>(d, s) & mask));
+      putRow(r, s);
     }
     return;
   }
@@ -199,24 +210,73 @@ std::size_t ImageBlockSize(DisplayMode mode, int width, int height) {
   return kHeaderBytes + static_cast<std::size_t>(height) * static_cast<std::size_t>(PlaneCount(mode)) * rowBytes;
 }
 
-void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action) {
-  RequireGraphics(surface, "image put");
-  if (block.size() < kHeaderBytes) Fail(kBadRequest, "image block shorter than its header");
+namespace {
+
+struct BlockShape {
+  int w;
+  int h;
+  std::size_t rowBytes;
+};
+
+// The failures of a put, kept out of line: the checks run for every tile of every room picture.
+[[noreturn, gnu::cold, gnu::noinline]] void FailOffScreen(int x, int y, int w, int h) {
+  Fail(kBadRequest, "image block of " + std::to_string(w) + " x " + std::to_string(h) + " at (" + std::to_string(x) +
+                        ", " + std::to_string(y) + ") leaves the screen");
+}
+[[noreturn, gnu::cold, gnu::noinline]] void FailShortBlock(std::size_t needed, std::size_t size) {
+  Fail(kBadRequest, "image block of " + std::to_string(needed) + " bytes with only " + std::to_string(size) + " left");
+}
+[[noreturn, gnu::cold, gnu::noinline]] void FailAction(PutAction action) {
+  Fail(kBadRequest, "image put action " + std::to_string(static_cast<int>(action)));
+}
+[[noreturn, gnu::cold, gnu::noinline]] void FailPut(const char* why) { Fail(kBadRequest, why); }
+
+// The checks every put makes before it draws anything.
+BlockShape CheckedShape(const Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action) {
+  if (!IsGraphicsMode(surface.mode)) FailPut("image put in text mode");
+  if (block.size() < kHeaderBytes) FailPut("image block shorter than its header");
   const std::uint16_t widthBits = ReadWord(block, kBlockWidthBits.offset);
   const int h = ReadWord(block, kBlockHeight.offset);
   const int w = widthBits / BitsPerPixel(surface.mode);
   if (x < 0 || y < 0 || Wide{x} + w - 1 > kScreenWidth - 1 || Wide{y} + h - 1 > kScreenHeight - 1) {
-    Fail(kBadRequest, "image block of " + std::to_string(w) + " x " + std::to_string(h) + " at (" + std::to_string(x) +
-                          ", " + std::to_string(y) + ") leaves the screen");
+    FailOffScreen(x, y, w, h);
   }
   const std::size_t rowBytes = (std::size_t{widthBits} + 7) / 8;
   const std::size_t needed = kHeaderBytes + static_cast<std::size_t>(h) * PlaneCount(surface.mode) * rowBytes;
-  if (needed > block.size()) {
-    Fail(kBadRequest,
-         "image block of " + std::to_string(needed) + " bytes with only " + std::to_string(block.size()) + " left");
+  if (needed > block.size()) FailShortBlock(needed, block.size());
+  if (w > 0 && h > 0 && static_cast<std::uint8_t>(action) > static_cast<std::uint8_t>(PutAction::ExclusiveOr)) {
+    FailAction(action);
   }
-  if (w > 0 && h > 0) {
+  return {w, h, rowBytes};
+}
+
+void EndPut(Surface& surface, int x, int y, const BlockShape& shape) {
+  if (shape.w > 0 && shape.h > 0) Touch(surface);
+  surface.pen.x = static_cast<std::int16_t>(x);
+  surface.pen.y = static_cast<std::int16_t>(y);
+}
+
+template <PutAction action>
+void PutColourRows(Surface& surface, int x, int y, const std::uint8_t* colours) {
+  std::uint8_t* dst = EgaPage(surface, surface.drawPage).data() + static_cast<std::size_t>(y * kScreenWidth + x);
+  for (int r = 0; r < kMemoBlockSize; ++r, colours += kMemoBlockSize, dst += kScreenWidth) {
+    std::uint64_t d[2];
+    std::uint64_t s[2];
+    std::memcpy(d, dst, 16);
+    std::memcpy(s, colours, 16);
+    d[0] = Combine8<action>(d[0], s[0]);
+    d[1] = Combine8<action>(d[1], s[1]);
+    std::memcpy(dst, d, 16);
+  }
+}
+
+}  // namespace
+
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action) {
+  const BlockShape shape = CheckedShape(surface, x, y, block, action);
+  if (shape.w > 0 && shape.h > 0) {
     const std::uint8_t* rows = block.data() + kHeaderBytes;
+    const auto [w, h, rowBytes] = shape;
     switch (action) {
       case PutAction::Or:
         PutRows<PutAction::Or>(surface, x, y, w, h, rowBytes, rows);
@@ -233,13 +293,94 @@ void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> bloc
       case PutAction::ExclusiveOr:
         PutRows<PutAction::ExclusiveOr>(surface, x, y, w, h, rowBytes, rows);
         break;
-      default:
-        Fail(kBadRequest, "image put action " + std::to_string(static_cast<int>(action)));
     }
-    Touch(surface);
   }
-  surface.pen.x = static_cast<std::int16_t>(x);
-  surface.pen.y = static_cast<std::int16_t>(y);
+  EndPut(surface, x, y, shape);
+}
+
+namespace {
+
+template <PutAction action>
+void PutMemoRows(Surface& surface, int x, int y, const BlockMemo& memo) {
+  if (surface.mode == DisplayMode::Ega16) {
+    PutColourRows<action>(surface, x, y, memo.colours.data());
+    return;
+  }
+  // The rows are pre-masked, so or and exclusive-or need no mask; eight page bytes from the block's
+  // first always lie inside the 16384, as in PutCgaRows.
+  std::uint8_t* const memory = surface.cgaMemory.data();
+  std::size_t offset = CgaByteOffset(x, y);
+  for (int r = 0; r < kMemoBlockSize; ++r) {
+    std::uint64_t d;
+    std::memcpy(&d, memory + offset, 8);
+    const std::uint64_t s = memo.cgaRows[static_cast<std::size_t>(r)];
+    if constexpr (action == PutAction::Or || action == PutAction::ExclusiveOr) {
+      d = Combine8<action, ~std::uint64_t{0}>(d, s);
+    } else {
+      d = (d & ~memo.cgaMask) | (Combine8<action, ~std::uint64_t{0}>(d, s) & memo.cgaMask);
+    }
+    std::memcpy(memory + offset, &d, 8);
+    offset = ((y + r) & 1) != 0 ? offset - kCgaOddBank + kCgaRowBytes : offset + kCgaOddBank;
+  }
+}
+
+void DecodeMemo(BlockMemo& memo, DisplayMode mode, int shift, std::span<const std::uint8_t> source) {
+  std::copy(source.begin(), source.end(), memo.source.begin());
+  memo.mode = mode;
+  memo.shift = shift;
+  memo.filled = true;
+  const std::span<const std::uint8_t> rows = source.subspan(kHeaderBytes);
+  if (mode == DisplayMode::Ega16) {
+    for (std::size_t r = 0; r < kMemoBlockSize; ++r) {
+      for (std::size_t c = 0; c < kMemoBlockSize; ++c) {
+        memo.colours[r * kMemoBlockSize + c] = BlockPixel(mode, rows, 2, c, r);
+      }
+    }
+    return;
+  }
+  const std::uint64_t mask = (~std::uint64_t{0} >> shift) & ~(~std::uint64_t{0} >> (shift + 2 * kMemoBlockSize));
+  memo.cgaMask = ToMemoryOrder(mask);
+  for (std::size_t r = 0; r < kMemoBlockSize; ++r) {
+    std::uint64_t s = 0;
+    for (std::size_t j = 0; j < 4; ++j) s |= std::uint64_t{rows[4 * r + j]} << (56 - 8 * j);
+    memo.cgaRows[r] = ToMemoryOrder((s >> shift) & mask);
+  }
+}
+
+}  // namespace
+
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action, BlockMemo& memo) {
+  const BlockShape shape = CheckedShape(surface, x, y, block, action);
+  const std::size_t planeBytes = surface.mode == DisplayMode::Ega16 ? 2 : 4;
+  if (shape.w != kMemoBlockSize || shape.h != kMemoBlockSize || shape.rowBytes != planeBytes) {
+    PutImage(surface, x, y, block, action);
+    return;
+  }
+  const int shift = surface.mode == DisplayMode::Cga4 ? 2 * (x & 3) : 0;
+  const std::span<const std::uint8_t> source =
+      block.first(kHeaderBytes + kMemoBlockSize * static_cast<std::size_t>(PlaneCount(surface.mode)) * planeBytes);
+  if (!memo.filled || memo.mode != surface.mode || memo.shift != shift ||
+      !std::equal(source.begin(), source.end(), memo.source.begin())) {
+    DecodeMemo(memo, surface.mode, shift, source);
+  }
+  switch (action) {
+    case PutAction::Or:
+      PutMemoRows<PutAction::Or>(surface, x, y, memo);
+      break;
+    case PutAction::And:
+      PutMemoRows<PutAction::And>(surface, x, y, memo);
+      break;
+    case PutAction::InvertedCopy:
+      PutMemoRows<PutAction::InvertedCopy>(surface, x, y, memo);
+      break;
+    case PutAction::Copy:
+      PutMemoRows<PutAction::Copy>(surface, x, y, memo);
+      break;
+    case PutAction::ExclusiveOr:
+      PutMemoRows<PutAction::ExclusiveOr>(surface, x, y, memo);
+      break;
+  }
+  EndPut(surface, x, y, shape);
 }
 
 std::uint8_t BlockPixel(DisplayMode mode, std::span<const std::uint8_t> rows, std::size_t rowBytes, std::size_t x,

@@ -4,6 +4,7 @@
 // (Ega16, plane 0 first) of B = (width in bits + 7) / 8 bytes, with no padding.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -55,6 +56,25 @@ void SetBlockPixel(DisplayMode mode, std::span<std::uint8_t> rows, std::size_t r
 // past the end of the span, the action is none of the five, or the mode is Text80. Reads nothing
 // outside the span. The graphics cursor becomes (x, y).
 void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action);
+
+// A 16 x 16 block decoded for putting many times (the room's tiles): Ega16 colour numbers, or the
+// Cga4 rows shifted into the page's byte grid for one pixel position within a byte. The memo keeps
+// the bytes, the mode and the shift it was decoded for and compares them on every put, decoding
+// afresh when any differs, so it never goes stale whoever writes the block's storage.
+inline constexpr int kMemoBlockSize = 16;
+struct BlockMemo {
+  std::array<std::uint8_t, kImageBlockHeaderSize + kMemoBlockSize * 4 * 2> source{};
+  bool filled = false;
+  DisplayMode mode = DisplayMode::Text80;
+  int shift = 0;
+  std::array<std::uint8_t, kMemoBlockSize * kMemoBlockSize> colours{};  // Ega16, row-major
+  // Cga4: eight page bytes a row from the block's first, in memory order, with the block's pixels
+  // and zero elsewhere, and which of their bits are the block's.
+  std::array<std::uint64_t, kMemoBlockSize> cgaRows{};
+  std::uint64_t cgaMask = 0;
+};
+// PutImage, with the same results and failures; a 16 x 16 block goes through the memo.
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action, BlockMemo& memo);
 
 // Stores the rectangle between the two corners (in either order) into `destination`. Fails with
 // code 5, writing nothing, when the block does not fit in the destination, when its width in bits

@@ -71,18 +71,29 @@ std::span<const std::uint8_t> TileRecord(const RoomView& view, int record) {
   return std::span<const std::uint8_t>(view.sheet).subspan(start, filled - start);
 }
 
+void PutRecord(Viewer& viewer, int x, int y, int record, PutAction action) {
+  RoomView& view = viewer.roomView;
+  const std::span<const std::uint8_t> block = TileRecord(view, record);
+  if (record < kMemoRecords) {
+    PutImage(viewer.surface, x, y, block, action, view.memos[static_cast<std::size_t>(record)]);
+  } else {
+    PutImage(viewer.surface, x, y, block, action);
+  }
+}
+
 void PutCell(Viewer& viewer, int x, int y, CellChoice choice) {
+  RoomView& view = viewer.roomView;
   switch (choice.image) {
     case CellImage::Nothing:
       return;
     case CellImage::Record:
-      PutImage(viewer.surface, x, y, TileRecord(viewer.roomView, choice.record), PutAction::ExclusiveOr);
+      PutRecord(viewer, x, y, choice.record, PutAction::ExclusiveOr);
       return;
     case CellImage::HiddenWallOverlay:
-      PutImage(viewer.surface, x, y, viewer.roomView.hiddenWallOverlay, PutAction::ExclusiveOr);
+      PutImage(viewer.surface, x, y, view.hiddenWallOverlay, PutAction::ExclusiveOr, view.memos[kMemoRecords]);
       return;
     case CellImage::WalkThroughOverlay:
-      PutImage(viewer.surface, x, y, viewer.roomView.walkThroughOverlay, PutAction::ExclusiveOr);
+      PutImage(viewer.surface, x, y, view.walkThroughOverlay, PutAction::ExclusiveOr, view.memos[kMemoRecords + 1]);
       return;
   }
 }
@@ -166,8 +177,7 @@ void DrawRoomCodes(Viewer& viewer, const RoomGrid& grid) {
   const RoomMarkers& row = RoomMarkerTable[static_cast<std::size_t>(state.room - 1)];
   for (int i = 0; i < row.count; ++i) {
     const Marker& marker = row.markers[static_cast<std::size_t>(i)];
-    PutImage(viewer.surface, kGridLeft + kCellSize * marker.column, kCellSize * marker.row,
-             TileRecord(viewer.roomView, marker.record), PutAction::Or);
+    PutRecord(viewer, kGridLeft + kCellSize * marker.column, kCellSize * marker.row, marker.record, PutAction::Or);
   }
   if (state.room == kCaptionRoom) {
     SetTextCursor(viewer.surface, 1, 14);

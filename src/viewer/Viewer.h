@@ -10,6 +10,7 @@
 
 #include "data/Files.h"
 #include "data/GameFiles.h"
+#include "display/ImageBlock.h"
 #include "display/Surface.h"
 #include "input/Keyboard.h"
 #include "text/Font.h"
@@ -44,11 +45,15 @@ inline constexpr int kGlyphFile = 2;
 
 // The tile sheet and the two overlays the room view builds once after the mode choice.
 inline constexpr std::size_t kOverlaySize = 132;  // a 16 x 16 block in Ega16, the larger layout
+inline constexpr int kMemoRecords = 17;
 struct RoomView {
   std::array<std::uint8_t, kTileSheetSize> sheet{};
   std::size_t sheetLength = 0;  // bytes of the sheet the tile file filled
   std::array<std::uint8_t, kOverlaySize> hiddenWallOverlay{};
   std::array<std::uint8_t, kOverlaySize> walkThroughOverlay{};
+  // The tiles decoded for the mode: records 0 ... 16 (all the grid and the markers use), then the
+  // two overlays.
+  std::array<BlockMemo, kMemoRecords + 2> memos{};
 };
 
 // What the room panel keeps from one picture to the next: the stamps of its parts, which hold for

@@ -432,6 +432,46 @@ TEST(ImageBlockProperty, StoreThenPutReproducesAndExclusiveOrTwiceRestores) {
 
 // A tile drawn with lines, stored, and put over a 16 x 12 grid on top of line art: exclusive-or and
 // or on alternate cells, each row shifted by 0 ... 3 pixels so that the 4-colour puts straddle bytes.
+// One memo carried through every case, as the room view carries its memos: it must follow a change
+// of the block's bytes, of the mode and of the pixel position within a Cga4 byte, and leave other
+// block sizes and the failures to the plain put.
+TEST(PutImage, ThroughAMemoAsWithout) {
+  struct Case {
+    int x, y, w, h, seed;
+  };
+  const Case cases[] = {{51, 0, 16, 16, 1},  {52, 17, 16, 16, 1}, {53, 33, 16, 16, 1}, {54, 40, 16, 16, 1},
+                        {54, 40, 16, 16, 2}, {0, 184, 16, 16, 2}, {304, 1, 16, 16, 3}, {7, 7, 15, 16, 3},
+                        {7, 7, 16, 15, 3},   {51, 0, 16, 16, 3}};
+  const PutAction actions[] = {PutAction::Or, PutAction::And, PutAction::InvertedCopy, PutAction::Copy,
+                               PutAction::ExclusiveOr};
+  BlockMemo memo;
+  for (const auto mode : kGraphicsModes) {
+    for (const auto& c : cases) {
+      for (const auto action : actions) {
+        SCOPED_TRACE(ModeName(mode) + " action " + std::to_string(int(action)) + " at (" + std::to_string(c.x) + "," +
+                     std::to_string(c.y) + ") seed " + std::to_string(c.seed));
+        const Bytes block =
+            BlockBytes(mode, c.w, c.h, [&](int i, int r) { return (c.seed * i + 3 * r + c.seed) & 15; });
+        auto plain = MakeSurface(mode);
+        auto memoised = MakeSurface(mode);
+        Paint(*plain, Pattern);
+        Paint(*memoised, Pattern);
+        PutImage(*plain, c.x, c.y, block, action);
+        PutImage(*memoised, c.x, c.y, block, action, memo);
+        EXPECT_EQ(DrawingPage(*memoised), DrawingPage(*plain));
+        EXPECT_EQ(memoised->cgaMemory, plain->cgaMemory);
+        EXPECT_EQ(memoised->pen, plain->pen);
+      }
+    }
+  }
+  auto surface = MakeSurface(DisplayMode::Ega16);
+  const Bytes tile = BlockBytes(DisplayMode::Ega16, 16, 16, [](int i, int r) { return (i + r) & 15; });
+  EXPECT_EQ(FailureCodeOf([&] { PutImage(*surface, 305, 0, tile, PutAction::Or, memo); }), 5);
+  EXPECT_EQ(FailureCodeOf([&] { PutImage(*surface, 0, 0, std::span(tile).first(100), PutAction::Or, memo); }), 5);
+  EXPECT_EQ(FailureCodeOf([&] { PutImage(*surface, 0, 0, tile, static_cast<PutAction>(9), memo); }), 5);
+  EXPECT_TRUE(std::all_of(surface->egaPages[1].begin(), surface->egaPages[1].end(), [](auto c) { return c == 0; }));
+}
+
 TEST(ImageBlockPicture, StoredTileOverTheRoomGrid) {
   auto surface = MakeSurface(DisplayMode::Cga4);
   DrawFrame(*surface, 0, 0, 15, 15, 1);
