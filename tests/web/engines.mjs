@@ -377,8 +377,21 @@ function webDriverPage(command, session, display) {
     async goto(url) {
       await command('POST', `${session}/url`, { url });
     },
+    // WebKitWebDriver may answer a refresh that a "leave the page?" prompt came into with an unknown
+    // error while the page reloads all the same; a mark left in the old document tells whether the
+    // new one came, so a reload that did not happen still fails.
     async reload() {
-      await command('POST', `${session}/refresh`, {});
+      await run(() => { window.vornlensBeforeReload = true; }, []);
+      try {
+        await command('POST', `${session}/refresh`, {});
+      } catch (error) {
+        await command('POST', `${session}/alert/accept`, {}).catch(() => {});
+        try {
+          await page.waitFor(() => !window.vornlensBeforeReload && document.readyState === 'complete', { timeout: 20000 });
+        } catch {
+          throw error;
+        }
+      }
     },
     evaluate: (fn, ...args) => run(fn, args),
     async waitFor(fn, { timeout = 10000 } = {}, ...args) {
