@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "display/Failure.h"
 
@@ -35,6 +36,24 @@ std::uint8_t Combine(std::uint8_t d, std::uint8_t s) {
       return static_cast<std::uint8_t>(d ^ s);
   }
   return d;
+}
+
+// Calls `put` with the action as a compile-time constant (std::integral_constant), so that each
+// action gets row loops of its own.
+template <typename Put>
+void WithAction(PutAction action, Put&& put) {
+  switch (action) {
+    case PutAction::Or:
+      return put(std::integral_constant<PutAction, PutAction::Or>{});
+    case PutAction::And:
+      return put(std::integral_constant<PutAction, PutAction::And>{});
+    case PutAction::InvertedCopy:
+      return put(std::integral_constant<PutAction, PutAction::InvertedCopy>{});
+    case PutAction::Copy:
+      return put(std::integral_constant<PutAction, PutAction::Copy>{});
+    case PutAction::ExclusiveOr:
+      return put(std::integral_constant<PutAction, PutAction::ExclusiveOr>{});
+  }
 }
 
 // The same on a word of pixels: eight Ega16 colour bytes (inverting the low 4 bits of each), or
@@ -276,24 +295,8 @@ void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> bloc
   const BlockShape shape = CheckedShape(surface, x, y, block, action);
   if (shape.w > 0 && shape.h > 0) {
     const std::uint8_t* rows = block.data() + kHeaderBytes;
-    const auto [w, h, rowBytes] = shape;
-    switch (action) {
-      case PutAction::Or:
-        PutRows<PutAction::Or>(surface, x, y, w, h, rowBytes, rows);
-        break;
-      case PutAction::And:
-        PutRows<PutAction::And>(surface, x, y, w, h, rowBytes, rows);
-        break;
-      case PutAction::InvertedCopy:
-        PutRows<PutAction::InvertedCopy>(surface, x, y, w, h, rowBytes, rows);
-        break;
-      case PutAction::Copy:
-        PutRows<PutAction::Copy>(surface, x, y, w, h, rowBytes, rows);
-        break;
-      case PutAction::ExclusiveOr:
-        PutRows<PutAction::ExclusiveOr>(surface, x, y, w, h, rowBytes, rows);
-        break;
-    }
+    WithAction(action,
+               [&](auto act) { PutRows<decltype(act)::value>(surface, x, y, shape.w, shape.h, shape.rowBytes, rows); });
   }
   EndPut(surface, x, y, shape);
 }
@@ -363,23 +366,7 @@ void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> bloc
       !std::equal(source.begin(), source.end(), memo.source.begin())) {
     DecodeMemo(memo, surface.mode, shift, source);
   }
-  switch (action) {
-    case PutAction::Or:
-      PutMemoRows<PutAction::Or>(surface, x, y, memo);
-      break;
-    case PutAction::And:
-      PutMemoRows<PutAction::And>(surface, x, y, memo);
-      break;
-    case PutAction::InvertedCopy:
-      PutMemoRows<PutAction::InvertedCopy>(surface, x, y, memo);
-      break;
-    case PutAction::Copy:
-      PutMemoRows<PutAction::Copy>(surface, x, y, memo);
-      break;
-    case PutAction::ExclusiveOr:
-      PutMemoRows<PutAction::ExclusiveOr>(surface, x, y, memo);
-      break;
-  }
+  WithAction(action, [&](auto act) { PutMemoRows<decltype(act)::value>(surface, x, y, memo); });
   EndPut(surface, x, y, shape);
 }
 
