@@ -304,11 +304,12 @@ void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> bloc
 namespace {
 
 template <PutAction action>
-void PutMemoRows(Surface& surface, int x, int y, const BlockMemo& memo) {
-  if (surface.mode == DisplayMode::Ega16) {
-    PutColourRows<action>(surface, x, y, memo.colours.data());
-    return;
-  }
+void PutMemoColours(Surface& surface, int x, int y, const BlockMemo& memo) {
+  PutColourRows<action>(surface, x, y, memo.colours.data());
+}
+
+template <PutAction action>
+void PutMemoCgaRows(Surface& surface, int x, int y, const BlockMemo& memo) {
   // The rows are pre-masked, so or and exclusive-or need no mask; eight page bytes from the block's
   // first always lie inside the 16384, as in PutCgaRows.
   std::uint8_t* const memory = surface.cgaMemory.data();
@@ -324,6 +325,15 @@ void PutMemoRows(Surface& surface, int x, int y, const BlockMemo& memo) {
     }
     std::memcpy(memory + offset, &d, 8);
     offset = ((y + r) & 1) != 0 ? offset - kCgaOddBank + kCgaRowBytes : offset + kCgaOddBank;
+  }
+}
+
+// The memo's rows at (x, y), the memo made for the surface's mode.
+void PutMemoRows(Surface& surface, int x, int y, PutAction action, const BlockMemo& memo) {
+  if (surface.mode == DisplayMode::Ega16) {
+    WithAction(action, [&](auto act) { PutMemoColours<decltype(act)::value>(surface, x, y, memo); });
+  } else {
+    WithAction(action, [&](auto act) { PutMemoCgaRows<decltype(act)::value>(surface, x, y, memo); });
   }
 }
 
@@ -352,7 +362,12 @@ void DecodeMemo(BlockMemo& memo, DisplayMode mode, int shift, std::span<const st
 
 }  // namespace
 
-void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action, BlockMemo& memo) {
+namespace {
+
+// A put through a memo not yet compared in this run: every check of PutImage, and the memo made
+// again when its block, mode or shift changed.
+[[gnu::noinline]] void PutComparingMemo(Surface& surface, int x, int y, std::span<const std::uint8_t> block,
+                                        PutAction action, BlockMemo& memo, std::uint64_t run) {
   const BlockShape shape = CheckedShape(surface, x, y, block, action);
   const std::size_t planeBytes = surface.mode == DisplayMode::Ega16 ? 2 : 4;
   if (shape.w != kMemoBlockSize || shape.h != kMemoBlockSize || shape.rowBytes != planeBytes) {
@@ -366,8 +381,28 @@ void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> bloc
       !std::equal(source.begin(), source.end(), memo.source.begin())) {
     DecodeMemo(memo, surface.mode, shift, source);
   }
-  WithAction(action, [&](auto act) { PutMemoRows<decltype(act)::value>(surface, x, y, memo); });
+  memo.checkedRun = run;
+  PutMemoRows(surface, x, y, action, memo);
   EndPut(surface, x, y, shape);
+}
+
+}  // namespace
+
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action, BlockMemo& memo,
+              std::uint64_t run) {
+  const int shift = surface.mode == DisplayMode::Cga4 ? 2 * (x & 3) : 0;
+  if (run == 0 || memo.checkedRun != run || memo.mode != surface.mode || memo.shift != shift) {
+    PutComparingMemo(surface, x, y, block, action, memo, run);
+    return;
+  }
+  // The block passed every check of its shape at this run's first put and is unchanged since: only
+  // the place and the action are new.
+  if (x < 0 || y < 0 || x > kScreenWidth - kMemoBlockSize || y > kScreenHeight - kMemoBlockSize) {
+    FailOffScreen(x, y, kMemoBlockSize, kMemoBlockSize);
+  }
+  if (static_cast<std::uint8_t>(action) > static_cast<std::uint8_t>(PutAction::ExclusiveOr)) FailAction(action);
+  PutMemoRows(surface, x, y, action, memo);
+  EndPut(surface, x, y, {kMemoBlockSize, kMemoBlockSize, 0});
 }
 
 std::uint8_t BlockPixel(DisplayMode mode, std::span<const std::uint8_t> rows, std::size_t rowBytes, std::size_t x,

@@ -72,9 +72,17 @@ struct BlockMemo {
   // and zero elsewhere, and which of their bits are the block's.
   std::array<std::uint64_t, kMemoBlockSize> cgaRows{};
   std::uint64_t cgaMask = 0;
+  std::uint64_t checkedRun = 0;  // the run of puts it was last compared in (0: none)
 };
 // PutImage, with the same results and failures; a 16 x 16 block goes through the memo.
-void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action, BlockMemo& memo);
+//
+// `run` lets a caller that puts the same blocks many times (the cells of one room picture) skip
+// the comparison: a memo compared with its block under a nonzero run number is not compared again
+// under the same number. The caller passes one number only for puts between which nothing writes
+// the blocks' bytes, each memo always with the same block, and a new number for the next such
+// stretch; 0 compares on every put.
+void PutImage(Surface& surface, int x, int y, std::span<const std::uint8_t> block, PutAction action, BlockMemo& memo,
+              std::uint64_t run = 0);
 
 // Stores the rectangle between the two corners (in either order) into `destination`. Fails with
 // code 5, writing nothing, when the block does not fit in the destination, when its width in bits

@@ -12,9 +12,14 @@ std::span<std::uint8_t> PageBytes(Surface& surface) {
   return surface.cgaMemory;
 }
 
-// Touched bytes closer than this share a run: blending a few untouched bytes (mask 0) costs less
-// than starting another run.
-constexpr std::uint32_t kRunGap = 16;
+// Runs are made of whole granules of 16 bytes from a multiple of 16 (both page sizes, 64000 and
+// 16384, are whole granules), so that putting a stamp blends 16 bytes a step with no odd ends. A
+// granule the drawing did not touch between two it did joins their run: blending it (mask 0)
+// costs less than starting another. A granule with only a few touched bytes that no run reaches
+// (the sides of a frame, one pixel a row) keeps them as lone bytes instead.
+constexpr std::uint32_t kGranule = 16;
+constexpr std::uint32_t kRunGap = kGranule;
+constexpr int kMostLoneBytes = 2;
 
 // Stamps hold for one mode and drawing page.
 void FollowMode(StampCache& cache, const Surface& surface) {
@@ -39,37 +44,54 @@ void PrepareScratch(Surface& scratch, const Surface& like, const Pen& pen, std::
 // blocks.
 constexpr std::size_t kScanBlock = 64;
 static_assert(kScreenPixels % kScanBlock == 0 && kCgaMemorySize % kScanBlock == 0);
+static_assert(kScanBlock % kGranule == 0);
 
-// True when some byte of the block is touched: a bit that agrees on the two scratch pages. A
-// fixed-length loop the compiler turns into a few vector operations.
-bool BlockTouched(const std::uint8_t* clear, const std::uint8_t* set) {
+// True when some byte of the n from `clear` and `set` on is touched: a bit that agrees on the two
+// scratch pages. A fixed-length loop the compiler turns into a few vector operations.
+template <std::size_t n>
+bool Touched(const std::uint8_t* clear, const std::uint8_t* set) {
   std::uint8_t agree = 0;
-  for (std::size_t i = 0; i < kScanBlock; ++i) agree |= static_cast<std::uint8_t>(~(clear[i] ^ set[i]));
+  for (std::size_t i = 0; i < n; ++i) agree |= static_cast<std::uint8_t>(~(clear[i] ^ set[i]));
   return agree != 0;
 }
 
-// The bytes where the two scratch pages agree, as runs of masks and values, appended to the
-// stamp's empty arrays.
+// The granules where the two scratch pages agree somewhere, as runs of masks and values and lone
+// bytes, appended to the stamp's empty arrays.
 void CollectRuns(std::span<const std::uint8_t> clear, std::span<const std::uint8_t> set, Stamp& stamp) {
   const std::size_t size = clear.size();
-  std::uint32_t end = 0;  // one past the last touched byte of the last run
+  const auto maskAt = [&](std::size_t i) { return static_cast<std::uint8_t>(~(clear[i] ^ set[i])); };
+  std::uint32_t end = 0;  // one past the last granule of the last run
   for (std::size_t block = 0; block < size; block += kScanBlock) {
-    if (!BlockTouched(clear.data() + block, set.data() + block)) continue;
-    for (std::size_t i = block; i < block + kScanBlock; ++i) {
-      const auto mask = static_cast<std::uint8_t>(~(clear[i] ^ set[i]));
-      if (mask == 0) continue;
-      const auto at = static_cast<std::uint32_t>(i);
-      if (stamp.runs.empty() || at - end > kRunGap) {
+    if (!Touched<kScanBlock>(clear.data() + block, set.data() + block)) continue;
+    for (std::size_t granule = block; granule < block + kScanBlock; granule += kGranule) {
+      if (!Touched<kGranule>(clear.data() + granule, set.data() + granule)) continue;
+      const auto at = static_cast<std::uint32_t>(granule);
+      const bool joinsRun = !stamp.runs.empty() && at - end <= kRunGap;
+      int touched = 0;
+      for (std::size_t i = granule; i < granule + kGranule; ++i) touched += maskAt(i) != 0 ? 1 : 0;
+      if (!joinsRun && touched <= kMostLoneBytes) {
+        for (std::size_t i = granule; i < granule + kGranule; ++i) {
+          const std::uint8_t mask = maskAt(i);
+          if (mask != 0) {
+            stamp.bytes.push_back({static_cast<std::uint32_t>(i), mask, static_cast<std::uint8_t>(clear[i] & mask)});
+          }
+        }
+        continue;
+      }
+      if (!joinsRun) {
         stamp.runs.push_back({at, 0, static_cast<std::uint32_t>(stamp.masks.size())});
         end = at;
       }
-      for (; end < at; ++end) {  // the untouched bytes between, blended as they are
-        stamp.masks.push_back(0);
-        stamp.values.push_back(0);
+      // The untouched granules between are blended as they are; their bytes may be lone bytes
+      // already, so they count as untouched here.
+      stamp.masks.resize(stamp.masks.size() + (at - end), 0);
+      stamp.values.resize(stamp.values.size() + (at - end), 0);
+      for (std::size_t i = granule; i < granule + kGranule; ++i) {
+        const std::uint8_t mask = maskAt(i);
+        stamp.masks.push_back(mask);
+        stamp.values.push_back(static_cast<std::uint8_t>(clear[i] & mask));
       }
-      stamp.masks.push_back(mask);
-      stamp.values.push_back(static_cast<std::uint8_t>(clear[i] & mask));
-      end = at + 1;
+      end = at + kGranule;
       stamp.runs.back().length = end - stamp.runs.back().offset;
     }
   }
@@ -95,22 +117,22 @@ void PutStamp(Surface& surface, StrokeState& strokes, const Stamp& stamp) {
   const std::uint8_t* const masks = stamp.masks.data();
   const std::uint8_t* const values = stamp.values.data();
   for (const StampRun& run : stamp.runs) {
-    // Eight bytes a step through words (the page's bytes would otherwise alias the loop's own
-    // bounds and keep it byte by byte), the rest one by one.
+    // A granule at a time through local copies (the page's bytes would otherwise alias the loop's
+    // own bounds and keep it byte by byte): the compiler makes each step a few vector operations.
     std::uint8_t* at = page + run.offset;
-    std::size_t from = run.first;
-    std::size_t n = run.length;
-    for (; n >= 8; n -= 8, at += 8, from += 8) {
-      std::uint64_t pixels;
-      std::uint64_t mask;
-      std::uint64_t value;
-      std::memcpy(&pixels, at, 8);
-      std::memcpy(&mask, masks + from, 8);
-      std::memcpy(&value, values + from, 8);
-      pixels = (pixels & ~mask) | value;
-      std::memcpy(at, &pixels, 8);
+    const std::uint8_t* mask = masks + run.first;
+    const std::uint8_t* value = values + run.first;
+    for (std::uint32_t n = run.length; n != 0; n -= kGranule, at += kGranule, mask += kGranule, value += kGranule) {
+      std::uint8_t pixels[kGranule];
+      std::memcpy(pixels, at, kGranule);
+      for (std::uint32_t i = 0; i < kGranule; ++i) {
+        pixels[i] = static_cast<std::uint8_t>((pixels[i] & ~mask[i]) | value[i]);
+      }
+      std::memcpy(at, pixels, kGranule);
     }
-    for (; n > 0; --n, ++at, ++from) *at = static_cast<std::uint8_t>((*at & ~masks[from]) | values[from]);
+  }
+  for (const StampByte& lone : stamp.bytes) {
+    page[lone.offset] = static_cast<std::uint8_t>((page[lone.offset] & ~lone.mask) | lone.value);
   }
   surface.pen = stamp.pen;
   strokes.scale = stamp.scale;

@@ -29,11 +29,20 @@ struct StampRun {
   std::uint32_t first;
 };
 
-// For every byte of the stretches, the bits the drawing set (mask) and what it set them to.
+// A lone touched byte, kept apart from the stretches: the bits the drawing set and their values.
+struct StampByte {
+  std::uint32_t offset;
+  std::uint8_t mask;
+  std::uint8_t value;
+};
+
+// For every byte of the stretches, the bits the drawing set (mask) and what it set them to; and
+// the lone bytes, which no stretch covers.
 struct Stamp {
   std::vector<StampRun> runs;
   std::vector<std::uint8_t> masks;
   std::vector<std::uint8_t> values;
+  std::vector<StampByte> bytes;
   Pen pen;                 // the pen the drawing left
   std::uint8_t scale = 0;  // the stroke scale it left
 };

@@ -59,42 +59,52 @@ constexpr std::string_view kCaption = "The Crypt of Tesmar!"sv;
 
 bool IsRoom(int room) { return room >= 1 && room <= kRoomCount; }
 
+[[noreturn, gnu::cold, gnu::noinline]] void FailRecordPastSheet(int record, std::size_t filled) {
+  Fail(kBadRequest, "tile record " + std::to_string(record) + " lies past the end of the tile sheet (" +
+                        std::to_string(filled) + " bytes loaded)");
+}
+
+// A cell's or a marker's picture as a put: the block with the memo that goes with it, or nothing.
+struct CellPut {
+  std::span<const std::uint8_t> block;  // empty: nothing is put
+  BlockMemo* memo = nullptr;            // nullptr: a block put without a memo
+  int pastSheet = -1;                   // a record the tile file did not reach: its put fails
+};
+
 // Record m of the sheet, from byte 138 * m to the end of what the tile file filled, so that a
 // record the file did not reach fails when it is put instead of drawing the sheet's unfilled bytes.
-std::span<const std::uint8_t> TileRecord(const RoomView& view, int record) {
+CellPut RecordPut(RoomView& view, int record) {
   const std::size_t start = kTileRecordSize * static_cast<std::size_t>(record);
   const std::size_t filled = std::min(view.sheetLength, view.sheet.size());
-  if (start + kImageBlockHeaderSize > filled) {
-    Fail(kBadRequest, "tile record " + std::to_string(record) + " lies past the end of the tile sheet (" +
-                          std::to_string(filled) + " bytes loaded)");
-  }
-  return std::span<const std::uint8_t>(view.sheet).subspan(start, filled - start);
+  if (start + kImageBlockHeaderSize > filled) return {{}, nullptr, record};
+  BlockMemo* memo = record < kMemoRecords ? &view.memos[static_cast<std::size_t>(record)] : nullptr;
+  return {std::span<const std::uint8_t>(view.sheet).subspan(start, filled - start), memo};
 }
 
-void PutRecord(Viewer& viewer, int x, int y, int record, PutAction action) {
-  RoomView& view = viewer.roomView;
-  const std::span<const std::uint8_t> block = TileRecord(view, record);
-  if (record < kMemoRecords) {
-    PutImage(viewer.surface, x, y, block, action, view.memos[static_cast<std::size_t>(record)]);
-  } else {
-    PutImage(viewer.surface, x, y, block, action);
-  }
-}
-
-void PutCell(Viewer& viewer, int x, int y, CellChoice choice) {
-  RoomView& view = viewer.roomView;
+CellPut ChoicePut(RoomView& view, CellChoice choice) {
   switch (choice.image) {
     case CellImage::Nothing:
-      return;
+      return {};
     case CellImage::Record:
-      PutRecord(viewer, x, y, choice.record, PutAction::ExclusiveOr);
-      return;
+      return RecordPut(view, choice.record);
     case CellImage::HiddenWallOverlay:
-      PutImage(viewer.surface, x, y, view.hiddenWallOverlay, PutAction::ExclusiveOr, view.memos[kMemoRecords]);
-      return;
+      return {view.hiddenWallOverlay, &view.memos[kMemoRecords]};
     case CellImage::WalkThroughOverlay:
-      PutImage(viewer.surface, x, y, view.walkThroughOverlay, PutAction::ExclusiveOr, view.memos[kMemoRecords + 1]);
-      return;
+      return {view.walkThroughOverlay, &view.memos[kMemoRecords + 1]};
+  }
+  return {};
+}
+
+// `run` as PutImage takes it: the picture's run number inside DrawRoomCodes, else 0.
+void Put(Viewer& viewer, int x, int y, const CellPut& put, PutAction action, std::uint64_t run) {
+  if (put.pastSheet >= 0) {
+    FailRecordPastSheet(put.pastSheet, std::min(viewer.roomView.sheetLength, viewer.roomView.sheet.size()));
+  }
+  if (put.block.empty()) return;
+  if (put.memo != nullptr) {
+    PutImage(viewer.surface, x, y, put.block, action, *put.memo, run);
+  } else {
+    PutImage(viewer.surface, x, y, put.block, action);
   }
 }
 
@@ -160,24 +170,33 @@ int CellRecord(const ViewerState& state, std::int16_t code) {
 }
 
 void DrawCell(Viewer& viewer, int x, int y, std::int16_t code) {
-  PutCell(viewer, x, y, ChooseCell(viewer.state, code));
+  Put(viewer, x, y, ChoicePut(viewer.roomView, ChooseCell(viewer.state, code)), PutAction::ExclusiveOr, 0);
 }
 
 void DrawRoom(Viewer& viewer) { DrawRoomCodes(viewer, ReadRoom(viewer.files, viewer.state.room)); }
 
 void DrawRoomCodes(Viewer& viewer, const RoomGrid& grid) {
   const ViewerState& state = viewer.state;
+  RoomView& view = viewer.roomView;
+  const std::uint64_t run = ++view.putRun;
+  // What each code puts in this room with these switches, chosen once for the picture.
+  std::array<CellPut, TileCodeTable.size()> puts{};
+  for (std::size_t k = 0; k < puts.size(); ++k)
+    puts[k] = ChoicePut(view, ChooseCell(state, static_cast<std::int16_t>(k)));
   for (int r = 0; r < kGridRows; ++r) {
     for (int c = 0; c < kGridColumns; ++c) {
       const std::int16_t code = grid[static_cast<std::size_t>(r * kGridColumns + c)];
-      DrawCell(viewer, kGridLeft + kCellSize * c, kCellSize * r, code);
+      if (!IsDrawnCode(code)) continue;
+      Put(viewer, kGridLeft + kCellSize * c, kCellSize * r, puts[static_cast<std::size_t>(code)],
+          PutAction::ExclusiveOr, run);
     }
   }
   if (!IsRoom(state.room)) return;
   const RoomMarkers& row = RoomMarkerTable[static_cast<std::size_t>(state.room - 1)];
   for (int i = 0; i < row.count; ++i) {
     const Marker& marker = row.markers[static_cast<std::size_t>(i)];
-    PutRecord(viewer, kGridLeft + kCellSize * marker.column, kCellSize * marker.row, marker.record, PutAction::Or);
+    Put(viewer, kGridLeft + kCellSize * marker.column, kCellSize * marker.row, RecordPut(view, marker.record),
+        PutAction::Or, run);
   }
   if (state.room == kCaptionRoom) {
     SetTextCursor(viewer.surface, 1, 14);

@@ -54,6 +54,9 @@ struct RoomView {
   // The tiles decoded for the mode: records 0 ... 16 (all the grid and the markers use), then the
   // two overlays.
   std::array<BlockMemo, kMemoRecords + 2> memos{};
+  // Each room picture is one run of puts for the memos (nothing writes the sheet or the overlays
+  // while it is drawn): its number, counted up by every picture.
+  std::uint64_t putRun = 0;
 };
 
 // What the room panel keeps from one picture to the next: the stamps of its parts, which hold for

@@ -472,6 +472,44 @@ TEST(PutImage, ThroughAMemoAsWithout) {
   EXPECT_TRUE(std::all_of(surface->egaPages[1].begin(), surface->egaPages[1].end(), [](auto c) { return c == 0; }));
 }
 
+// Under one run number a memo is compared with its block at its first put only; the puts after it
+// still match the plain put wherever they go, a new number picks up a change of the block, and
+// the checks of the place and the action still fail.
+TEST(PutImage, ThroughAMemoInOneRun) {
+  for (const auto mode : kGraphicsModes) {
+    SCOPED_TRACE(ModeName(mode));
+    Bytes block = BlockBytes(mode, 16, 16, [](int i, int r) { return (3 * i + r) & 15; });
+    auto plain = MakeSurface(mode);
+    auto memoised = MakeSurface(mode);
+    Paint(*plain, Pattern);
+    Paint(*memoised, Pattern);
+    BlockMemo memo;
+    const auto put = [&](int x, int y, PutAction action, std::uint64_t run) {
+      PutImage(*memoised, x, y, block, action, memo, run);
+      PutImage(*plain, x, y, block, action);
+      EXPECT_EQ(DrawingPage(*memoised), DrawingPage(*plain)) << "at (" << x << ", " << y << ") in run " << run;
+      EXPECT_EQ(memoised->pen, plain->pen);
+    };
+    // The grid's places, then others with another pixel position within a Cga4 byte.
+    put(51, 0, PutAction::ExclusiveOr, 1);
+    put(67, 16, PutAction::ExclusiveOr, 1);
+    put(52, 32, PutAction::Or, 1);
+    put(304, 184, PutAction::Copy, 1);
+    put(0, 0, PutAction::And, 1);
+    put(1, 1, PutAction::InvertedCopy, 1);
+    block[kImageBlockHeaderSize + 1] ^= 0x5A;
+    put(83, 48, PutAction::ExclusiveOr, 2);
+    put(99, 48, PutAction::ExclusiveOr, 2);
+
+    const PageColours before = DrawingPage(*memoised);
+    for (const auto& [x, y] : {std::pair{305, 0}, {0, 185}, {-1, 0}, {0, -1}}) {
+      EXPECT_EQ(FailureCodeOf([&] { PutImage(*memoised, x, y, block, PutAction::Or, memo, 2); }), 5);
+    }
+    EXPECT_EQ(FailureCodeOf([&] { PutImage(*memoised, 0, 0, block, static_cast<PutAction>(5), memo, 2); }), 5);
+    EXPECT_TRUE(DrawingPage(*memoised) == before);
+  }
+}
+
 TEST(ImageBlockPicture, StoredTileOverTheRoomGrid) {
   auto surface = MakeSurface(DisplayMode::Cga4);
   DrawFrame(*surface, 0, 0, 15, 15, 1);

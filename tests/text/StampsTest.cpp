@@ -67,6 +67,10 @@ const StampCase kStampCases[] = {
     {"scale taken and left", {"bm20,20c1d4r4", "s12 e3"}, 8},
     {"far apart pixels, one run each", {"bm0,0c1r0", "bm319,0r0", "bm0,199r0", "bm319,199r0"}, 0},
     {"colour changes in the middle", {"bm100,100c1r5c2d5c3l5c0u5"}, 4},
+    {"a frame's sides, a pixel a row", {"bm0,0c1r50d190l50u190"}, 0},
+    {"lone pixels before, after and between lines",
+     {"bm0,5c2r0", "bm20,5r20", "bm44,5r0", "bm70,5r0bm73,5r0", "bm90,5r30"},
+     0},
 };
 
 class StampCases : public ::testing::TestWithParam<std::tuple<StampCase, DisplayMode>> {};
