@@ -273,8 +273,12 @@ void WriteGame(const std::filesystem::path& directory, const GameImages& game) {
   const auto name = [](GameFileKind kind) { return GameFileTable[static_cast<std::size_t>(kind)].name; };
   std::filesystem::create_directories(directory);
   WriteBytes(directory / name(GameFileKind::Rooms), MemoryImageBytes(game.roomSegment, 0, game.rooms));
-  WriteBytes(directory / name(GameFileKind::EgaTiles), MemoryImageBytes(game.sheetSegment, 0, game.egaSheet));
-  WriteBytes(directory / name(GameFileKind::CgaTiles), MemoryImageBytes(game.sheetSegment, 0, game.cgaSheet));
+  for (const auto& [kind, sheet] :
+       {std::pair{GameFileKind::EgaTiles, &game.egaSheet}, {GameFileKind::CgaTiles, &game.cgaSheet}}) {
+    std::vector<std::uint8_t> file = MemoryImageBytes(game.sheetSegment, 0, *sheet);
+    file.insert(file.end(), game.afterSheet.begin(), game.afterSheet.end());
+    WriteBytes(directory / name(kind), file);
+  }
   WriteBytes(directory / name(GameFileKind::Title), MemoryImageBytes(kCgaSegment, 0, game.title));
   WriteText(directory / name(GameFileKind::Glyphs), game.glyphs);
 }

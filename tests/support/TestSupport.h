@@ -102,6 +102,8 @@ struct GameImages {
   std::string glyphs;
   std::uint16_t roomSegment = 0x1000;   // no reader looks at it
   std::uint16_t sheetSegment = 0x2000;  // nor at this one
+  // Written after each tile sheet's image, as a DOS copy leaves an end-of-file byte there.
+  std::vector<std::uint8_t> afterSheet;
 };
 // The one game writer of the tests.
 void WriteGame(const std::filesystem::path& directory, const GameImages& game);

@@ -330,35 +330,35 @@ void WriteGeneratedGame(const fs::path& game, unsigned seed) {
     for (auto& b : out) b = static_cast<std::uint8_t>(random());
     return out;
   };
-  fs::create_directories(game);
+  test::GameImages images;
+  images.roomSegment = 0x1234;
+  images.sheetSegment = 0x5000;
+  images.afterSheet = {0x1A};
   // Rooms: random words everywhere, codes drawn from a few values so some rooms hold unlisted ones.
-  std::vector<std::uint8_t> rooms = test::MemoryImageBytes(0x1234, 0, bytes(10036 + random() % 40));
-  for (std::size_t at = 395; at + 1 < rooms.size(); at += 2) {
-    if ((at - 393) % 386 == 0) continue;  // the unused first words keep their noise
+  images.rooms = bytes(10036 + random() % 40);
+  for (std::size_t at = 388; at + 1 < images.rooms.size(); at += 2) {
+    if ((at - 386) % 386 == 0) continue;  // the unused first words keep their noise
     const int code = static_cast<int>(random() % 20) - 3;
-    rooms[at] = static_cast<std::uint8_t>(code);
-    rooms[at + 1] = static_cast<std::uint8_t>(code >> 8);
+    images.rooms[at] = static_cast<std::uint8_t>(code);
+    images.rooms[at + 1] = static_cast<std::uint8_t>(code >> 8);
   }
-  test::WriteBytes(game / "VORN.ROO", rooms);
   // Tile sheets: 16 x 16 blocks in some records, noise in the others and in every tail.
-  for (const auto& [name, widthBits, count] : {std::tuple{"VORN.EGA", 16, 23}, std::tuple{"VORN.CGA", 32, 17}}) {
-    std::vector<std::uint8_t> image = bytes(138 * count - 20);  // the last record cut short
+  for (const auto& [sheet, widthBits, count] :
+       {std::tuple{&images.egaSheet, 16, 23}, std::tuple{&images.cgaSheet, 32, 17}}) {
+    *sheet = bytes(138 * count - 20);  // the last record cut short
     for (int record = 0; record < count; record += 2) {
-      image[138 * record] = static_cast<std::uint8_t>(widthBits);
-      image[138 * record + 1] = 0;
-      image[138 * record + 2] = 16;
-      image[138 * record + 3] = 0;
+      (*sheet)[138 * record] = static_cast<std::uint8_t>(widthBits);
+      (*sheet)[138 * record + 1] = 0;
+      (*sheet)[138 * record + 2] = 16;
+      (*sheet)[138 * record + 3] = 0;
     }
-    auto file = test::MemoryImageBytes(0x5000, 0, image);
-    file.push_back(0x1A);
-    test::WriteBytes(game / name, file);
   }
-  test::WriteBytes(game / "VORN.TIT", test::MemoryImageBytes(0xB800, 0, bytes(16384)));
+  images.title = bytes(16384);
   // Glyphs with needless quotes, blanks, LF-only joins and text after the 26th item.
-  std::string glyphs = "\"r4\"\r\n  d2 , u2\r\nbr\n6\r\n";
-  for (int i = 4; i < 26; ++i) glyphs += "r" + std::to_string(i) + "\r\n";
-  glyphs += "more,items\r\n\x1a junk";
-  test::WriteText(game / "vorn.dat", glyphs);
+  images.glyphs = "\"r4\"\r\n  d2 , u2\r\nbr\n6\r\n";
+  for (int i = 4; i < 26; ++i) images.glyphs += "r" + std::to_string(i) + "\r\n";
+  images.glyphs += "more,items\r\n\x1a junk";
+  test::WriteGame(game, images);
 }
 
 TEST(PackTest, GeneratedGamesSurviveUnpackAndPackByteForByte) {

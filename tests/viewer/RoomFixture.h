@@ -147,7 +147,8 @@ inline void WriteFixtureGame(const std::filesystem::path& directory, const RoomF
                                   .title = std::vector<std::uint8_t>(16384, 0),
                                   .glyphs = FixtureGlyphFile(),
                                   .roomSegment = 0x2000,
-                                  .sheetSegment = 0x3000});
+                                  .sheetSegment = 0x3000,
+                                  .afterSheet = {}});
 }
 
 // A viewer in one mode, as the flow has it after the mode choice, on the files of `directory`.
