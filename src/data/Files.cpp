@@ -120,13 +120,6 @@ std::size_t ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::ui
   return got;
 }
 
-std::int16_t ReadWordFrom(OpenFile& file, std::uint64_t offset) {
-  std::array<std::uint8_t, 2> bytes{};  // missing bytes stay 0
-  const std::size_t got = ReadAt(file, offset, bytes);
-  file.position = offset + got;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
-}
-
 // True when the text buffer holds a byte; refills it from the file as needed.
 bool FillTextBuffer(OpenFile& file) {
   if (file.bufferStart < file.bufferEnd) return true;
@@ -218,10 +211,17 @@ void CloseFile(FileTable& files, int number) { files.open.erase(number); }
 
 void CloseAllFiles(FileTable& files) { files.open.clear(); }
 
+namespace {
+// Two bytes as a signed 16-bit word, low byte first.
+std::int16_t WordOf(const std::array<std::uint8_t, 2>& bytes) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
+}
+}  // namespace
+
 std::int16_t ReadWordAt(FileTable& files, int number, long position) {
-  OpenFile& file = FileNumbered(files, number);
-  if (position <= 0) Fail(kBadPosition, "byte position " + std::to_string(position) + " is not 1 or more");
-  return ReadWordFrom(file, static_cast<std::uint64_t>(position) - 1);
+  std::array<std::uint8_t, 2> bytes{};
+  ReadBytesAt(files, number, position, bytes);
+  return WordOf(bytes);
 }
 
 std::size_t ReadBytesAt(FileTable& files, int number, long position, std::span<std::uint8_t> out) {
@@ -235,8 +235,10 @@ std::size_t ReadBytesAt(FileTable& files, int number, long position, std::span<s
 }
 
 std::int16_t ReadNextWord(FileTable& files, int number) {
-  OpenFile& file = FileNumbered(files, number);
-  return ReadWordFrom(file, file.position);
+  const OpenFile& file = FileNumbered(files, number);
+  std::array<std::uint8_t, 2> bytes{};
+  ReadBytesAt(files, number, static_cast<long>(file.position) + 1, bytes);
+  return WordOf(bytes);
 }
 
 namespace {
