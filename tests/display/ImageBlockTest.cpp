@@ -502,8 +502,9 @@ TEST(PutImage, ThroughAMemoInOneRun) {
     put(99, 48, PutAction::ExclusiveOr, 2);
 
     const PageColours before = DrawingPage(*memoised);
-    for (const auto& [x, y] : {std::pair{305, 0}, {0, 185}, {-1, 0}, {0, -1}}) {
-      EXPECT_EQ(FailureCodeOf([&] { PutImage(*memoised, x, y, block, PutAction::Or, memo, 2); }), 5);
+    for (const auto& place : {std::pair{305, 0}, {0, 185}, {-1, 0}, {0, -1}}) {
+      EXPECT_EQ(FailureCodeOf([&] { PutImage(*memoised, place.first, place.second, block, PutAction::Or, memo, 2); }),
+                5);
     }
     EXPECT_EQ(FailureCodeOf([&] { PutImage(*memoised, 0, 0, block, static_cast<PutAction>(5), memo, 2); }), 5);
     EXPECT_TRUE(DrawingPage(*memoised) == before);
