@@ -82,8 +82,8 @@ void CollectRuns(std::span<const std::uint8_t> clear, std::span<const std::uint8
         stamp.runs.push_back({at, 0, static_cast<std::uint32_t>(stamp.masks.size())});
         end = at;
       }
-      // The untouched granules between are blended as they are; their bytes may be lone bytes
-      // already, so they count as untouched here.
+      // The untouched granule between, if any, is blended as it is (mask 0). No lone byte lies
+      // there: a granule right after a run joins it.
       stamp.masks.resize(stamp.masks.size() + (at - end), 0);
       stamp.values.resize(stamp.values.size() + (at - end), 0);
       for (std::size_t i = granule; i < granule + kGranule; ++i) {
