@@ -18,4 +18,4 @@ floor = medians.get("BM_PageFloor")
 if floor:
     for name, value in medians.items():
         if name.startswith("BM_RoomPicture"):
-            print(f"{name + ' / floor':<{width}}  {value / floor:12.2f} x   (goal: at most 8 x)")
+            print(f"{name + ' / floor':<{width}}  {value / floor:12.2f} x")

@@ -1,6 +1,7 @@
 // vornlens-tool view: the rooms of a game folder, or of a source folder packed in memory, in the
 // viewer's window, straight on a room: the core's own room loop with two keys more (Tab, F12) and,
-// with --watch, the picture following the folder as its files are saved.
+// with --watch, the picture following the folder as its files are saved. A folder dropped onto
+// the window (or a file of it) is shown in its place.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "display/Failure.h"
 #include "input/Keys.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/Restart.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/WindowTitle.h"
@@ -34,9 +36,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the view's keyboard hands the room loop when the folder has changed: no key of the PC has
-// the scan code 255.
+// What the view's keyboard hands the room loop when the folder has changed, and when a folder was
+// dropped onto the window: no key of the PC has the scan code 255 or 254.
 const std::string kFolderChanged("\0\xff", 2);
+const std::string kFolderDropped("\0\xfe", 2);
+
+// The folder a dropped path stands for: a game or source folder, or the source folder a dropped
+// file or folder lies in (an author drops the room or tile being edited, two folders down at most).
+fs::path ViewedFolder(std::string_view dropped) {
+  const fs::path folder = DroppedFolder(dropped);
+  if (IsSourceFolder(folder) || HoldsGameFile(folder)) return folder;
+  fs::path up = folder;
+  for (int level = 0; level < 2 && up.has_relative_path(); ++level) {
+    up = up.parent_path();
+    if (IsSourceFolder(up)) return up;
+  }
+  return folder;
+}
 
 // The viewer as the flow has it in the room loop, in `mode` and at `state`.
 void SetUpRooms(Viewer& viewer, DisplayMode mode, const ViewerState& state) {
@@ -64,30 +80,37 @@ void TryGame(const std::shared_ptr<const GameFolder>& game, DisplayMode mode, co
   DrawRoomPicture(viewer);
 }
 
-// The platform's keyboard, with the folder's changes as one more key.
+// The platform's keyboard, with the folder's changes and a drop as two more keys. The watch and
+// the drop are the view's: the watch is made again for a dropped folder.
 class ViewKeyboard : public Keyboard {
  public:
-  ViewKeyboard(SdlPlatform& platform, FolderWatch* watch, std::function<void(const std::string&)> watchProblem)
-      : platform_(platform), watch_(watch), watchProblem_(std::move(watchProblem)) {}
+  ViewKeyboard(SdlPlatform& platform, std::optional<FolderWatch>& watch, const std::optional<std::string>& dropped,
+               std::function<void(const std::string&)> watchProblem)
+      : platform_(platform), watch_(watch), dropped_(dropped), watchProblem_(std::move(watchProblem)) {}
   std::string PollKey() override {
-    if (watch_ != nullptr) {
+    if (dropped_) return kFolderDropped;
+    if (watch_) {
       const bool due = watch_->ChangeDue();
       if (const std::string problem = watch_->TakeProblem(); !problem.empty()) watchProblem_(problem);
       if (due) return kFolderChanged;
     }
-    return platform_.PollKey();
+    std::string key = platform_.PollKey();
+    // A drop comes in while the platform reads its events; a key read in the same poll comes first.
+    return key.empty() && dropped_ ? kFolderDropped : key;
   }
   void FlushKeyboard() override { platform_.FlushKeyboard(); }
 
  private:
   SdlPlatform& platform_;
-  FolderWatch* watch_;
+  std::optional<FolderWatch>& watch_;
+  const std::optional<std::string>& dropped_;
   std::function<void(const std::string&)> watchProblem_;
 };
 
 // How the viewer's own flow is left for the view's room loop (thrown through it from the hooks and
 // the keyboard, past the flow's catch of failures).
 struct FolderChangedInFlow {};
+struct FolderDroppedInFlow {};
 struct RoomsReached {};
 struct FlowLeft {};
 
@@ -98,6 +121,7 @@ class TitleKeyboard : public Keyboard {
   std::string PollKey() override {
     std::string key = keyboard_.PollKey();
     if (key == kFolderChanged) throw FolderChangedInFlow{};
+    if (key == kFolderDropped) throw FolderDroppedInFlow{};
     return key;
   }
   void FlushKeyboard() override { keyboard_.FlushKeyboard(); }
@@ -124,14 +148,20 @@ void CaptureScreen(const Surface& surface, const fs::path& folder) {
 
 class View {
  public:
-  View(const ViewOptions& options, SdlPlatform& platform, Surface& surface, FolderWatch* watch)
+  View(const ViewOptions& options, SdlPlatform& platform, Surface& surface)
       : options_(options),
         platform_(platform),
         surface_(surface),
-        keyboard_(platform, watch, [this](const std::string& problem) { OnWatchProblem(problem); }),
+        folder_(options.folder),
+        keyboard_(platform, watch_, dropped_, [this](const std::string& problem) { OnWatchProblem(problem); }),
         mode_(options.mode),
         state_{options.room, 0, 0},
-        titles_(options.title) {}
+        titles_(options.title) {
+    if (options.watch) watch_.emplace(folder_, options.captures);
+  }
+
+  // A file or folder dropped onto the window; the keyboard hands it on as kFolderDropped.
+  void TakeDrop(const std::string& path) { dropped_ = path; }
 
   // Runs until Esc, a close or a stop: 0; or, without --watch, until a failure's screen is left.
   // The window opens first, so that a first read that fails shows on the failure screen, which
@@ -147,13 +177,17 @@ class View {
     std::shared_ptr<const GameFolder> game;
     for (;;) {
       try {
-        if (!game) game = ReadGameFolder(options_.folder);
+        if (!game) game = ReadGameFolder(folder_);
         if (titles_) {
           const TitleEnd end = ShowTitleScreens(game);
           if (end == TitleEnd::Left) return 0;
+          if (end == TitleEnd::Dropped) {
+            if (auto dropped = OpenDropped(state_)) game = std::move(dropped);
+            continue;
+          }
           if (end == TitleEnd::Changed) {
-            game = ReadGameFolder(options_.folder);
-            std::cerr << "redrawn: " << options_.folder.string() << " changed\n";
+            game = ReadGameFolder(folder_);
+            std::cerr << "redrawn: " << PrintableText(folder_.string(), kLongestMessage) << " changed\n";
             continue;
           }
         }
@@ -161,7 +195,7 @@ class View {
         ShowRooms(game);
         if (!next_) return 0;
         game = std::move(next_);
-        std::cerr << "redrawn: " << PrintableText(options_.folder.string(), kLongestMessage) << " changed\n";
+        std::cerr << "redrawn: " << PrintableText(folder_.string(), kLongestMessage) << " changed\n";
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
         stale_.clear();
@@ -175,17 +209,18 @@ class View {
         game = WaitForMend();
         if (!game) return failure.code();
         platform_.SetNotice({});
-        std::cerr << "redrawn: " << PrintableText(options_.folder.string(), kLongestMessage) << " changed\n";
+        std::cerr << "redrawn: " << PrintableText(folder_.string(), kLongestMessage) << " changed\n";
       }
     }
   }
 
  private:
-  enum class TitleEnd { Chosen, Changed, Left };
+  enum class TitleEnd { Chosen, Changed, Dropped, Left };
 
   // With --title: the viewer's own flow on the game, from the title screen to the colour choice.
   // Chosen: a colour was chosen (mode_ holds it) and the rooms follow; Changed: the folder changed
-  // (with --watch), and the screens start again; Left: Esc, a close or a stop. A failure of the
+  // (with --watch), and the screens start again; Dropped: a folder was dropped onto the window;
+  // Left: Esc, a close or a stop. A failure of the
   // flow is thrown again, after its screen, for the view's failure screen.
   TitleEnd ShowTitleScreens(const std::shared_ptr<const GameFolder>& game) {
     FileTable files;
@@ -207,6 +242,8 @@ class View {
       RunViewer(surface_, keys, platform_, game->folder, hooks);
     } catch (const FolderChangedInFlow&) {
       return TitleEnd::Changed;
+    } catch (const FolderDroppedInFlow&) {
+      return TitleEnd::Dropped;
     } catch (const RoomsReached&) {
       titles_ = false;
       return TitleEnd::Chosen;
@@ -234,9 +271,15 @@ class View {
   }
 
   RoomLoopStep OnKey(Viewer& viewer, std::string_view key) {
+    if (key == kFolderDropped) {
+      auto game = OpenDropped(viewer.state);
+      if (!game) return RoomLoopStep::KeepWaiting;
+      next_ = std::move(game);
+      return RoomLoopStep::Leave;
+    }
     if (key == kFolderChanged) {
       try {
-        auto game = ReadGameFolder(options_.folder);
+        auto game = ReadGameFolder(folder_);
         TryGame(game, mode_, viewer.state, surface_.hooks.interruptCheck);
         next_ = std::move(game);
         stale_.clear();
@@ -267,6 +310,32 @@ class View {
     return RoomLoopStep::KeepWaiting;
   }
 
+  // The dropped folder's game, tried as a change of the folder is, at `state`; the view follows it
+  // (its watch too) from then on. A folder that does not read is refused: the view stays where it
+  // was and says why. Null then.
+  std::shared_ptr<const GameFolder> OpenDropped(const ViewerState& state) {
+    const fs::path folder = ViewedFolder(*dropped_);
+    dropped_.reset();
+    try {
+      auto game = ReadGameFolder(folder);
+      TryGame(game, mode_, state, surface_.hooks.interruptCheck);
+      folder_ = folder;
+      if (watch_) {
+        watch_.reset();
+        watch_.emplace(folder_, options_.captures);
+      }
+      watchNote_.clear();
+      stale_.clear();
+      platform_.SetNotice({});
+      std::cerr << "dropped: " << PrintableText(folder_.string(), kLongestMessage) << "\n";
+      return game;
+    } catch (const Failure& failure) {
+      ReportFailure(failure);
+      platform_.SetNotice("Not opened: " + FailureNotice(failure.code(), failure.what()));
+      return nullptr;
+    }
+  }
+
   // The room's title, with the failure first while the picture is the last good one.
   std::string Title() const {
     const std::string title = RoomTitle(state_, mode_);
@@ -274,7 +343,7 @@ class View {
   }
 
   std::string WaitingNotice(const Failure& failure) const {
-    return FailureNotice(failure.code(), failure.what()) + " - waiting for a fix in " + options_.folder.string() +
+    return FailureNotice(failure.code(), failure.what()) + " - waiting for a fix in " + folder_.string() +
            " (Esc leaves)";
   }
 
@@ -308,9 +377,13 @@ class View {
     for (;;) {
       const std::string key = keyboard_.PollKey();
       if (IsKeyText(key, Key::Escape)) return nullptr;
+      if (key == kFolderDropped) {
+        if (auto game = OpenDropped(state_)) return game;
+        continue;
+      }
       if (key != kFolderChanged) continue;
       try {
-        auto game = ReadGameFolder(options_.folder);
+        auto game = ReadGameFolder(folder_);
         TryGame(game, mode_, state_, surface_.hooks.interruptCheck);
         return game;
       } catch (const Failure& failure) {
@@ -323,6 +396,9 @@ class View {
   const ViewOptions& options_;
   SdlPlatform& platform_;
   Surface& surface_;
+  fs::path folder_;  // the folder shown: the command line's, or the one dropped last
+  std::optional<FolderWatch> watch_;
+  std::optional<std::string> dropped_;  // a drop not yet handed on
   ViewKeyboard keyboard_;
   DisplayMode mode_;
   ViewerState state_;
@@ -347,9 +423,8 @@ void RunView(const ViewOptions& options) {
   if (options.fullscreen) platform.StartFullscreen();
   // Reading a source folder ends at once on a stop signal or a close, as drawing does.
   SetReadInterruptCheck([&platform] { platform.CheckInterrupt(); });
-  std::optional<FolderWatch> watch;
-  if (options.watch) watch.emplace(options.folder, options.captures);
-  View view(options, platform, *surface, watch ? &*watch : nullptr);
+  View view(options, platform, *surface);
+  platform.onDrop = [&view](const std::string& path) { view.TakeDrop(path); };
   EndProcess(view.Run());
 }
 
