@@ -5,9 +5,7 @@
 # connection, so SDL sees what a drag from a file manager gives it.
 source "$(dirname "$0")/lib.bash"
 
-# Debian's python3-xlib, whatever python3 comes first in PATH.
-DROP_PYTHON=/usr/bin/python3
-"$DROP_PYTHON" -c "import Xlib" 2>/dev/null || fail "python3-xlib is not installed (apt-get install python3-xlib)"
+e2e_require_drops
 
 e2e_start_display
 GAME=$(e2e_game_dir)
@@ -16,11 +14,6 @@ mkdir -p "$EMPTY"
 OTHER="$WORK/other game"
 mkdir -p "$OTHER"
 cp "$GAME"/* "$OTHER"/
-
-# $1: the path dropped onto the window.
-drop() {
-  "$DROP_PYTHON" "$E2E_DIR/xdnd_drop.py" "$WIN" "$1" || fail "the window did not take the drop of $1"
-}
 
 # $1: the folder the viewer must now be reading; waits for the new window.
 expect_restarted_in() {
@@ -45,7 +38,7 @@ e2e_expect_image "$WORK/missing.png" text "the failure screen of an empty folder
 
 # A file of a game dropped: the viewer starts again in its folder, on the title screen.
 first_pid=$VIEWER_PID
-drop "$GAME/VORN.ROO"
+e2e_drop "$GAME/VORN.ROO"
 expect_restarted_in "$GAME"
 [ "$VIEWER_PID" = "$first_pid" ] || fail "the drop started another process"
 e2e_wait_title "Vornlens — title" 5
@@ -55,7 +48,7 @@ echo "ok: a dropped file starts the viewer again in its folder"
 # A folder dropped (with a blank in its name), from a room.
 e2e_key a 1
 e2e_wait_title "Vornlens — room 1 — 16 colours — hidden walls hidden, walk-through walls shown" 5
-drop "$OTHER"
+e2e_drop "$OTHER"
 expect_restarted_in "$OTHER"
 e2e_wait_title "Vornlens — title" 5
 echo "ok: a dropped folder starts the viewer again in it"

@@ -205,3 +205,30 @@ e2e_reach_exit_screen() {
   e2e_key Escape
   e2e_wait_title "Vornlens — exit" 5
 }
+
+# Drops of files and folders onto the window, as a file manager makes them: tests/e2e/xdnd_drop.py
+# plays the file manager's side of the XDND protocol, with Debian's python3-xlib (whatever python3
+# comes first in PATH).
+E2E_DROP_PYTHON=/usr/bin/python3
+e2e_require_drops() {
+  "$E2E_DROP_PYTHON" -c "import Xlib" 2>/dev/null || fail "python3-xlib is not installed (apt-get install python3-xlib)"
+}
+# $1: the path dropped onto the window.
+e2e_drop() {
+  "$E2E_DROP_PYTHON" "$E2E_DIR/xdnd_drop.py" "$WIN" "$1" || fail "the window did not take the drop of $1"
+}
+
+# Changes the map character at row $2, column $3 (both from 0) of the room source $1 to another
+# one of the rows around it, so that the room's picture changes; writes the result to $4 (default
+# $1 itself).
+e2e_change_room_cell() {
+  python3 - "$1" "$2" "$3" "${4:-$1}" <<'PY'
+import sys
+path, row, column, out = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+lines = open(path).read().split("\n")
+chars = sorted(set("".join(lines[row:row + 3])) - {" "})
+here = lines[row][column]
+lines[row] = lines[row][:column] + (chars[0] if here != chars[0] else chars[-1]) + lines[row][column + 1:]
+open(out, "w").write("\n".join(lines))
+PY
+}

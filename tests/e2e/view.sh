@@ -34,15 +34,7 @@ e2e_expect_image "$WORK/room3.png" room "the first picture, export's room 3"
 # An edit, saved as editors do: a new file renamed over the old one.
 room="$SRC/rooms/room-03.txt"
 cp "$room" "$WORK/room-03.orig"
-python3 - "$room" <<'PY'
-import sys
-path = sys.argv[1]
-lines = open(path).read().split("\n")
-row = 3
-chars = sorted(set("".join(lines[row:row + 3])) - {" "})
-lines[row] = lines[row][:5] + (chars[0] if lines[row][5] != chars[0] else chars[-1]) + lines[row][6:]
-open(path + ".new", "w").write("\n".join(lines))
-PY
+e2e_change_room_cell "$room" 3 5 "$room.new"
 mv "$room.new" "$room"
 expected_room "$WORK/edited.png" --room 3
 cmp -s "$WORK/edited.png" "$WORK/room3.png" && fail "the edit does not change the picture"

@@ -5,9 +5,7 @@
 # strip under it says why. The drops are real ones (tests/e2e/xdnd_drop.py, as in drop.sh).
 source "$(dirname "$0")/lib.bash"
 
-DROP_PYTHON=/usr/bin/python3
-"$DROP_PYTHON" -c "import Xlib" 2>/dev/null || fail "python3-xlib is not installed (apt-get install python3-xlib)"
-
+e2e_require_drops
 e2e_start_display
 GAME=$(e2e_game_dir)
 SRC="$WORK/source folder"
@@ -16,9 +14,6 @@ rm -f "$SRC/README.md"
 EMPTY="$WORK/empty"
 mkdir -p "$EMPTY"
 
-drop() {
-  "$DROP_PYTHON" "$E2E_DIR/xdnd_drop.py" "$WIN" "$1" || fail "the window did not take the drop of $1"
-}
 # $1: PNG to write; $2: the source folder, packed as it stands; then export's arguments.
 expected_source_room() {
   local out=$1 source=$2
@@ -29,15 +24,7 @@ expected_source_room() {
 }
 
 # Room 3 of the source differs from the game's: one of its cells changed.
-python3 - "$SRC/rooms/room-03.txt" <<'PY'
-import sys
-path = sys.argv[1]
-lines = open(path).read().split("\n")
-row = 4
-chars = sorted(set("".join(lines[row:row + 3])) - {" "})
-lines[row] = lines[row][:6] + (chars[0] if lines[row][6] != chars[0] else chars[-1]) + lines[row][7:]
-open(path, "w").write("\n".join(lines))
-PY
+e2e_change_room_cell "$SRC/rooms/room-03.txt" 4 6
 
 e2e_start_viewer "$WORK" "$TOOL" view --watch --room 3 --mode cga "$GAME"
 e2e_wait_title "Vornlens — room 3 — 4 colours — hidden walls hidden, walk-through walls shown" 5
@@ -47,7 +34,7 @@ cmp -s "$WORK/game3.png" "$WORK/source3.png" && fail "the source's room 3 is the
 e2e_expect_image "$WORK/game3.png" room "the game's room 3"
 
 # A folder without a game: refused, the picture stays, the strip says why.
-drop "$EMPTY"
+e2e_drop "$EMPTY"
 for _ in $(seq 50); do grep -q '^failure 53: ' "$WORK/viewer.err" && break; sleep 0.05; done
 cause=$(sed -n 's/^failure 53: //p' "$WORK/viewer.err" | head -n 1)
 [ -n "$cause" ] || fail "no failure line for the empty folder dropped"
@@ -56,7 +43,7 @@ e2e_expect_image "$WORK/game3.png" room "the game's room 3 after an empty folder
 echo "ok: a dropped folder without a game is refused and says why"
 
 # A room file of the source folder: the source folder, packed in memory, at the same room and mode.
-drop "$SRC/rooms/room-03.txt"
+e2e_drop "$SRC/rooms/room-03.txt"
 e2e_expect_image "$WORK/source3.png" room "the source's room 3 after its room file was dropped"
 grep -qxF "dropped: $SRC" "$WORK/viewer.err" || fail "no word on standard error of the dropped folder"
 e2e_wait_title "Vornlens — room 3 — 4 colours — hidden walls hidden, walk-through walls shown" 5
@@ -70,7 +57,7 @@ grep -q '^failure 5: .*room-03.txt' "$WORK/viewer.err" || fail "the edit of the 
 echo "ok: --watch follows the dropped folder"
 
 # A game folder dropped while the source is broken: shown, and the strip is cleared.
-drop "$EMPTY"
+e2e_drop "$EMPTY"
 e2e_expect_image "$WORK/game3.png" room "the game's room 3 after its folder was dropped"
 echo "ok: a game folder dropped over a broken source is shown"
 
@@ -78,7 +65,7 @@ echo "ok: a game folder dropped over a broken source is shown"
 # with the source's own failure, not as a folder without a game.
 tile=$(find "$SRC/tiles" -mindepth 2 -type f | head -n 1)
 [ -n "$tile" ] || fail "the demo's sources hold no tile two folders down"
-drop "$tile"
+e2e_drop "$tile"
 for _ in $(seq 50); do [ "$(grep -c '^failure 5: .*room-03.txt' "$WORK/viewer.err")" -ge 2 ] && break; sleep 0.05; done
 [ "$(grep -c '^failure 5: .*room-03.txt' "$WORK/viewer.err")" -ge 2 ] ||
   fail "a dropped tile was not taken for its source folder: $(tail -n 1 "$WORK/viewer.err")"
