@@ -93,7 +93,10 @@ echo "results: $OUT"
 
 # --- Google Benchmark --------------------------------------------------------------------------
 section "Google Benchmark, median of $REPETITIONS repetitions"
+# The repetitions of all the cases are run in a random order rather than case by case, so that a
+# change of the machine's load while they run reaches the room picture and its floor alike.
 bench_args=(--benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true
+            --benchmark_enable_random_interleaving=true
             --benchmark_out="$OUT/vorn_bench.json" --benchmark_out_format=json)
 [ -z "${BENCH_FILTER:-}" ] || bench_args+=(--benchmark_filter="$BENCH_FILTER")
 rm -f "$OUT/vorn_bench.json"
