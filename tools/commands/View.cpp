@@ -209,7 +209,6 @@ class View {
         game = WaitForMend();
         if (!game) return failure.code();
         platform_.SetNotice({});
-        std::cerr << "redrawn: " << PrintableText(folder_.string(), kLongestMessage) << " changed\n";
       }
     }
   }
@@ -220,8 +219,8 @@ class View {
   // With --title: the viewer's own flow on the game, from the title screen to the colour choice.
   // Chosen: a colour was chosen (mode_ holds it) and the rooms follow; Changed: the folder changed
   // (with --watch), and the screens start again; Dropped: a folder was dropped onto the window;
-  // Left: Esc, a close or a stop. A failure of the
-  // flow is thrown again, after its screen, for the view's failure screen.
+  // Left: Esc, a close or a stop. A failure of the flow is thrown again, after its screen, for the
+  // view's failure screen.
   TitleEnd ShowTitleScreens(const std::shared_ptr<const GameFolder>& game) {
     FileTable files;
     AttachGameFolder(files, game);
@@ -385,6 +384,7 @@ class View {
       try {
         auto game = ReadGameFolder(folder_);
         TryGame(game, mode_, state_, surface_.hooks.interruptCheck);
+        std::cerr << "redrawn: " << PrintableText(folder_.string(), kLongestMessage) << " changed\n";
         return game;
       } catch (const Failure& failure) {
         Report(failure, FailureTitle(failure.code(), failure.what()));
