@@ -296,11 +296,7 @@ TEST(GameCodecTest, DecodesEachKindFromItsFields) {
 // Whatever a game file holds, the decoded contents and the kept bytes give it back.
 TEST(GameCodecTest, DecodedContentsAndKeptBytesRebuildGeneratedFiles) {
   std::mt19937 random(11);
-  auto bytes = [&](std::size_t count) {
-    std::vector<std::uint8_t> out(count);
-    for (auto& b : out) b = static_cast<std::uint8_t>(random());
-    return out;
-  };
+  const auto bytes = [&](std::size_t count) { return test::RandomBytes(random, count); };
   struct Case {
     GameFileKind kind;
     std::vector<std::uint8_t> file;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ class ScratchDir {
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::filesystem::path& path, std::string_view text);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+
+// `count` bytes drawn from `random`: the noise of the generated games.
+std::vector<std::uint8_t> RandomBytes(std::mt19937& random, std::size_t count);
 
 // A memory-image file: marker FDh, segment, offset, length of `image`, then the image.
 std::vector<std::uint8_t> MemoryImageBytes(std::uint16_t segment, std::uint16_t offset,

@@ -12,11 +12,7 @@ namespace {
 
 TEST(KeptTest, KeptTextRebuildsGeneratedFiles) {
   std::mt19937 random(11);
-  auto bytes = [&](std::size_t count) {
-    std::vector<std::uint8_t> out(count);
-    for (auto& b : out) b = static_cast<std::uint8_t>(random());
-    return out;
-  };
+  const auto bytes = [&](std::size_t count) { return test::RandomBytes(random, count); };
   std::string glyphs = " r2 ,\"a,b\"\n\r\n";
   for (int i = 2; i < 26; ++i) glyphs += "u4\r\n";
   glyphs += "\x1atail";

@@ -325,11 +325,7 @@ TEST(PackTest, DemoUnpacksToItsOwnSourcesAndPacksBackTheSameBytes) {
 // A game directory of random bytes wherever the viewer reads none, odd lengths, odd headers.
 void WriteGeneratedGame(const fs::path& game, unsigned seed) {
   std::mt19937 random(seed);
-  auto bytes = [&](std::size_t count) {
-    std::vector<std::uint8_t> out(count);
-    for (auto& b : out) b = static_cast<std::uint8_t>(random());
-    return out;
-  };
+  const auto bytes = [&](std::size_t count) { return test::RandomBytes(random, count); };
   test::GameImages images;
   images.roomSegment = 0x1234;
   images.sheetSegment = 0x5000;
